@@ -1,0 +1,98 @@
+#include "platform/assets.h"
+
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/log.h"
+#include "platform/reflect.h"
+#include "platform/world.h"
+
+namespace cw {
+
+int allocate_object_number();
+
+Asset::Asset() : number_(allocate_object_number()) {}
+
+bool is_safe_relative_name(std::string_view name) {
+    if (name.empty() || name.front() == '/' || name.find('\\') != std::string_view::npos) return false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t slash = name.find('/', start);
+        std::string_view part = name.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        if (slash == std::string_view::npos) break;
+        start = slash + 1;
+    }
+    return true;
+}
+
+std::filesystem::path AssetStore::file(std::string_view name) const {
+    if (!is_safe_relative_name(name)) return {};
+    std::filesystem::path p = root_ / std::string(name);
+    std::error_code ec;
+    return std::filesystem::is_regular_file(p, ec) ? p : std::filesystem::path{};
+}
+
+namespace {
+class AssetLoadContext : public LoadContext {
+public:
+    AssetLoadContext(World& world, std::string file) : LoadContext(world), file_(std::move(file)) {}
+    GameObject* resolve_object(std::string_view) override { return nullptr; } // assets hold no scene objects
+    void error(std::string_view message) override {
+        std::string field;
+        for (auto& part : field_stack) field += (field.empty() || part.starts_with("[") ? "" : ".") + part;
+        log::error(file_ + ", field \"" + field + "\": " + std::string(message));
+    }
+
+private:
+    std::string file_;
+};
+} // namespace
+
+Asset* AssetStore::load(std::string_view name, const TypeInfo* expected, std::string* error) {
+    auto set_error = [&](std::string e) {
+        if (error) *error = e;
+        return nullptr;
+    };
+    if (auto it = assets_.find(name); it != assets_.end()) {
+        Asset* a = it->second.get();
+        if (expected && a->type_ != expected) return set_error("asset \"" + std::string(name) + "\" is a " + a->type_->name);
+        return a;
+    }
+    if (!is_safe_relative_name(name)) return set_error("\"" + std::string(name) + "\" is not an asset name");
+    if (loading_.count(name)) return set_error("asset \"" + std::string(name) + "\" refers to itself");
+    std::filesystem::path path = root_ / (std::string(name) + ".json");
+    std::string file = path.string();
+    std::ifstream in(path);
+    if (!in) return set_error("no asset \"" + std::string(name) + "\" (" + file + ")");
+    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) return set_error(file + ": syntax error");
+    auto type_it = j.find("type");
+    if (type_it == j.end() || !type_it->is_string()) return set_error(file + ", field \"type\": expected a type name");
+    const TypeInfo* type = world_.types().find(type_it->get<std::string>());
+    if (!type || !type->make_asset) return set_error(file + ", field \"type\": unknown asset type \"" + type_it->get<std::string>() + "\"");
+    if (expected && type != expected)
+        return set_error(file + ": a " + type->name + " where a " + expected->name + " is expected");
+
+    loading_[std::string(name)] = true;
+    std::unique_ptr<Asset> asset = type->make_asset();
+    asset->name_ = std::string(name);
+    asset->type_ = type;
+    AssetLoadContext ctx(world_, file);
+    for (auto& [key, value] : j.items()) {
+        if (key == "type") continue;
+        ctx.field_stack.assign(1, key);
+        const FieldInfo* f = type->field(key);
+        if (!f)
+            ctx.error("unknown field");
+        else
+            f->read(static_cast<void*>(asset.get()), value, ctx);
+    }
+    loading_.erase(std::string(name));
+    Asset* raw = asset.get();
+    assets_.emplace(std::string(name), std::move(asset));
+    return raw;
+}
+
+} // namespace cw

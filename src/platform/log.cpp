@@ -1,0 +1,92 @@
+#include "platform/log.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+#include <spdlog/sinks/stdout_sinks.h>
+#include <spdlog/spdlog.h>
+
+namespace cw {
+namespace {
+
+std::vector<LogCapture*>& captures() {
+    static std::vector<LogCapture*> list;
+    return list;
+}
+
+spdlog::logger& out() {
+    // Unsynchronised stdout sink: everything logs from the main thread; "[info] text".
+    static std::shared_ptr<spdlog::logger> logger = [] {
+        auto sink = std::make_shared<spdlog::sinks::stdout_sink_st>();
+        auto l = std::make_shared<spdlog::logger>("citywalk", sink);
+        l->set_pattern("[%l] %v");
+        l->set_level(spdlog::level::info);
+        l->flush_on(spdlog::level::info);
+        return l;
+    }();
+    return *logger;
+}
+
+bool stdout_enabled = true;
+
+} // namespace
+
+void log::set_stdout_enabled(bool enabled) { stdout_enabled = enabled; }
+
+void log::write(LogLevel level, std::string_view text) {
+    for (LogCapture* c : captures()) c->lines_.push_back({level, std::string(text)});
+    if (!stdout_enabled) return;
+    switch (level) {
+    case LogLevel::info: out().info("{}", text); break;
+    case LogLevel::warning: out().warn("{}", text); break;
+    case LogLevel::error: out().error("{}", text); break;
+    }
+}
+
+void log::info(std::string_view text) { write(LogLevel::info, text); }
+void log::warning(std::string_view text) { write(LogLevel::warning, text); }
+void log::error(std::string_view text) { write(LogLevel::error, text); }
+
+LogCapture::LogCapture() { captures().push_back(this); }
+LogCapture::~LogCapture() { std::erase(captures(), this); }
+
+bool LogCapture::contains(std::string_view fragment) const {
+    return std::any_of(lines_.begin(), lines_.end(),
+                       [&](const LogLine& l) { return l.text.find(fragment) != std::string::npos; });
+}
+
+size_t LogCapture::count(LogLevel level) const {
+    return std::count_if(lines_.begin(), lines_.end(), [&](const LogLine& l) { return l.level == level; });
+}
+
+std::string format_bool(bool value) { return value ? "True" : "False"; }
+
+std::string format_number(double value) {
+    if (value == 0.0) return "0"; // also folds -0
+    return fmt::format("{}", value);
+}
+
+std::string format_float(float value) {
+    if (value == 0.0f) return "0";
+    return fmt::format("{}", value);
+}
+
+std::string format_vec3(const glm::vec3& v) {
+    return "(" + format_float(v.x) + ", " + format_float(v.y) + ", " + format_float(v.z) + ")";
+}
+
+std::string format_vec4(const glm::vec4& v) {
+    return "(" + format_float(v.x) + ", " + format_float(v.y) + ", " + format_float(v.z) + ", " +
+           format_float(v.w) + ")";
+}
+
+const char* level_name(LogLevel level) {
+    switch (level) {
+    case LogLevel::info: return "info";
+    case LogLevel::warning: return "warning";
+    case LogLevel::error: return "error";
+    }
+    return "info";
+}
+
+} // namespace cw

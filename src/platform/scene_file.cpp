@@ -1,0 +1,230 @@
+#include "platform/scene_file.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/game_object.h"
+#include "platform/log.h"
+#include "platform/reflect.h"
+#include "platform/world.h"
+
+namespace cw {
+namespace {
+
+using nlohmann::json;
+
+bool read_vec3(const json& v, glm::vec3& out) {
+    if (!v.is_array() || v.size() != 3) return false;
+    for (size_t i = 0; i < 3; ++i)
+        if (!v[i].is_number()) return false;
+    out = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
+    return true;
+}
+
+void describe_object(const json& j, const std::string& parent_path, size_t index, SceneDesc& scene,
+                     std::vector<ObjectDesc>& out) {
+    std::string where = parent_path + "[" + std::to_string(index) + "]";
+    if (!j.is_object()) {
+        scene.errors.push_back(scene.file + ": object " + where + ": expected an object; skipped");
+        return;
+    }
+    ObjectDesc o;
+    auto name = j.find("name");
+    if (name == j.end() || !name->is_string()) {
+        scene.errors.push_back(scene.file + ": object " + where + ", field \"name\": expected a string; object skipped");
+        return;
+    }
+    o.name = name->get<std::string>();
+    o.path = parent_path + "/" + o.name;
+    auto field_error = [&](const std::string& field, const std::string& what) {
+        scene.errors.push_back(scene.file + ": object \"" + o.path + "\", field \"" + field + "\": " + what);
+    };
+    for (auto& [key, value] : j.items()) {
+        if (key == "name") continue;
+        if (key == "tag") {
+            if (value.is_string()) o.tag = value.get<std::string>();
+            else field_error(key, "expected a string");
+        } else if (key == "active" || key == "persist") {
+            if (value.is_boolean()) (key == "active" ? o.active : o.persist) = value.get<bool>();
+            else field_error(key, "expected true or false");
+        } else if (key == "position" || key == "rotation" || key == "scale") {
+            glm::vec3& target = key == "position" ? o.position : key == "rotation" ? o.rotation : o.scale;
+            if (!read_vec3(value, target)) field_error(key, "expected [x, y, z]");
+        } else if (key == "components") {
+            if (!value.is_array()) {
+                field_error(key, "expected a list");
+                continue;
+            }
+            for (size_t i = 0; i < value.size(); ++i) {
+                const json& c = value[i];
+                auto type = c.is_object() ? c.find("type") : c.end();
+                if (!c.is_object() || type == c.end() || !type->is_string()) {
+                    field_error("components[" + std::to_string(i) + "].type", "expected a type name; component skipped");
+                    continue;
+                }
+                ComponentDesc d;
+                d.type = type->get<std::string>();
+                d.fields = json::object();
+                for (auto& [fk, fv] : c.items())
+                    if (fk != "type") d.fields[fk] = fv;
+                o.components.push_back(std::move(d));
+            }
+        } else if (key == "children") {
+            if (!value.is_array()) {
+                field_error(key, "expected a list");
+                continue;
+            }
+            for (size_t i = 0; i < value.size(); ++i) describe_object(value[i], o.path, i, scene, o.children);
+        } else {
+            field_error(key, "unknown field");
+        }
+    }
+    ++scene.object_count;
+    out.push_back(std::move(o));
+}
+
+SceneDesc describe(const json& root, const std::string& file) {
+    SceneDesc scene;
+    scene.file = file;
+    if (!root.is_object()) {
+        scene.errors.push_back(file + ": expected an object with \"objects\"");
+        return scene;
+    }
+    for (auto& [key, value] : root.items()) {
+        if (key == "objects") {
+            if (!value.is_array()) {
+                scene.errors.push_back(file + ", field \"objects\": expected a list");
+                continue;
+            }
+            for (size_t i = 0; i < value.size(); ++i) describe_object(value[i], "", i, scene, scene.roots);
+        } else if (key == "sky") {
+            scene.sky = value;
+        } else {
+            scene.errors.push_back(file + ": unknown field \"" + key + "\"");
+        }
+    }
+    return scene;
+}
+
+SceneDesc unreadable(const std::string& file, const std::string& why) {
+    SceneDesc scene;
+    scene.file = file;
+    scene.readable = false;
+    scene.errors.push_back(file + ": " + why);
+    return scene;
+}
+
+// Resolves references among the scene's objects and reports errors with file, object and field.
+class SceneLoadContext : public LoadContext {
+public:
+    SceneLoadContext(World& world, const std::string& file) : LoadContext(world), file_(file) {}
+    GameObject* resolve_object(std::string_view path) override { return world().find_path(path); }
+    void error(std::string_view message) override {
+        std::string field;
+        for (auto& part : field_stack) field += (field.empty() || part.starts_with("[") ? "" : ".") + part;
+        log::error(file_ + ": object \"" + object_ + "\", component " + component_ + ", field \"" + field +
+                   "\": " + std::string(message));
+    }
+    void at(const std::string& object, const std::string& component) { object_ = object, component_ = component; }
+
+private:
+    std::string file_, object_, component_;
+};
+
+void build(World& world, const ObjectDesc& d, GameObject* parent, std::vector<GameObject*>& order,
+           std::vector<std::pair<const ObjectDesc*, GameObject*>>& pairs) {
+    GameObject* o = world.create_unregistered(d.name, parent);
+    o->set_tag(d.tag);
+    o->set_active(d.active);
+    o->set_local_position(d.position);
+    o->set_local_euler_angles(d.rotation);
+    o->set_local_scale(d.scale);
+    order.push_back(o);
+    pairs.push_back({&d, o});
+    for (const ObjectDesc& c : d.children) build(world, c, o, order, pairs);
+}
+
+} // namespace
+
+SceneDesc parse_scene_text(const std::string& text, const std::string& file_label) {
+    json root = json::parse(text, nullptr, false);
+    if (root.is_discarded()) {
+        // Parse again with exceptions for the position of the fault.
+        try {
+            json again = json::parse(text);
+            (void)again;
+        } catch (const json::parse_error& e) {
+            return unreadable(file_label, std::string("syntax error: ") + e.what());
+        }
+        return unreadable(file_label, "syntax error");
+    }
+    return describe(root, file_label);
+}
+
+SceneDesc parse_scene_file(const std::filesystem::path& file, std::atomic<int>* stage) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return unreadable(file.string(), "cannot be read");
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    std::string text = buffer.str();
+    if (stage) stage->store(1);
+    json root = json::parse(text, nullptr, false);
+    if (stage) stage->store(2);
+    if (root.is_discarded()) return parse_scene_text(text, file.string());
+    SceneDesc scene = describe(root, file.string());
+    if (stage) stage->store(3);
+    return scene;
+}
+
+std::vector<GameObject*> instantiate_scene(World& world, const SceneDesc& scene) {
+    for (const std::string& e : scene.errors) log::error(e);
+    std::vector<GameObject*> order, roots;
+    std::vector<std::pair<const ObjectDesc*, GameObject*>> pairs;
+    if (!scene.readable) return roots;
+    for (const ObjectDesc& d : scene.roots) build(world, d, nullptr, order, pairs);
+    for (GameObject* o : order)
+        if (!o->parent()) roots.push_back(o);
+
+    SceneLoadContext ctx(world, scene.file);
+    const TypeRegistry& types = world.types();
+    for (auto& [desc, object] : pairs) {
+        for (size_t ci = 0; ci < desc->components.size(); ++ci) {
+            const ComponentDesc& cd = desc->components[ci];
+            ctx.at(desc->path, cd.type);
+            const TypeInfo* type = types.find(cd.type);
+            if (!type || !type->make_component) {
+                log::error(scene.file + ": object \"" + desc->path + "\", component " + cd.type +
+                           ": unknown component type; skipped");
+                continue;
+            }
+            std::unique_ptr<Component> c = type->make_component();
+            for (auto& [key, value] : cd.fields.items()) {
+                ctx.field_stack.assign(1, key);
+                if (key == "enabled") {
+                    if (value.is_boolean()) Hooks::set_enabled_flag(*c, value.get<bool>());
+                    else ctx.error("expected true or false");
+                    continue;
+                }
+                const FieldInfo* f = type->field(key);
+                if (!f) {
+                    ctx.error("unknown field");
+                    continue;
+                }
+                f->read(c.get(), value, ctx);
+            }
+            ctx.field_stack.clear();
+            object->attach(std::move(c), type);
+        }
+    }
+    for (auto& [desc, object] : pairs) {
+        if (!desc->persist) continue;
+        if (object->parent())
+            log::error(scene.file + ": object \"" + desc->path + "\", field \"persist\": only root objects persist");
+        else
+            world.dont_destroy_on_load(object);
+    }
+    world.bring_to_life(order);
+    return roots;
+}
+
+} // namespace cw

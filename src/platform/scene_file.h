@@ -1,0 +1,54 @@
+// Scene files: parsing (safe on a worker thread) and instantiation (main thread).
+// The format is described in docs/scene-files.md.
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <glm/vec3.hpp>
+#include <nlohmann/json.hpp>
+
+namespace cw {
+
+class World;
+class GameObject;
+
+struct ComponentDesc {
+    std::string type;
+    nlohmann::json fields; // every key but "type"
+};
+
+struct ObjectDesc {
+    std::string name;
+    std::string path; // "/A/B", for messages
+    std::string tag = "Untagged";
+    bool active = true;
+    bool persist = false;
+    glm::vec3 position{0.0f}, rotation{0.0f}, scale{1.0f};
+    std::vector<ComponentDesc> components;
+    std::vector<ObjectDesc> children;
+};
+
+struct SceneDesc {
+    std::string file;  // as named in messages
+    std::vector<ObjectDesc> roots;
+    std::optional<nlohmann::json> sky;
+    std::vector<std::string> errors; // structural errors, logged when the scene is instantiated
+    bool readable = true;            // false: syntax error or missing file; nothing to build
+    size_t object_count = 0;
+};
+
+// Stages of parsing, for background progress: 1 read, 2 parsed, 3 described.
+SceneDesc parse_scene_file(const std::filesystem::path& file, std::atomic<int>* stage = nullptr);
+SceneDesc parse_scene_text(const std::string& text, const std::string& file_label);
+
+// Builds the scene's objects in `world`: creates all, sets fields (references resolve among all
+// objects, the new ones included), then runs creation for all and enabling for all, in file
+// order. Errors are logged naming file, object and field; the rest of the scene still loads.
+// Returns the new root objects.
+std::vector<GameObject*> instantiate_scene(World& world, const SceneDesc& scene);
+
+} // namespace cw

@@ -1,0 +1,200 @@
+#include "platform/scene_manager.h"
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/log.h"
+#include "platform/scene_file.h"
+#include "platform/world.h"
+
+namespace cw {
+
+AsyncLoad::~AsyncLoad() {
+    if (worker_.joinable()) worker_.join();
+}
+
+float AsyncLoad::progress() const {
+    if (done_) return 1.0f;
+    return 0.3f * static_cast<float>(visible_stage_);
+}
+
+SceneManager::SceneManager(World& world) : world_(world) {}
+SceneManager::~SceneManager() { shutdown(); }
+
+void SceneManager::shutdown() {
+    for (auto& a : async_)
+        if (a->worker_.joinable()) a->worker_.join();
+    async_.clear();
+}
+
+bool SceneManager::set_scenes_folder(const std::filesystem::path& folder) {
+    folder_ = folder;
+    names_.clear();
+    build_.clear();
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) {
+        log::error("Scenes folder " + folder.string() + " does not exist");
+        return false;
+    }
+    for (auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
+        std::string stem = entry.path().stem().string();
+        if (stem != "build") names_.push_back(stem);
+    }
+    std::sort(names_.begin(), names_.end());
+
+    std::filesystem::path build_file = folder / "build.json";
+    std::ifstream in(build_file);
+    if (!in) {
+        log::error(build_file.string() + " cannot be read; no scene has a build index");
+        return false;
+    }
+    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+    auto list = j.is_object() ? j.find("scenes") : j.end();
+    if (j.is_discarded() || list == j.end() || !list->is_array()) {
+        log::error(build_file.string() + ", field \"scenes\": expected a list of scene names");
+        return false;
+    }
+    for (size_t i = 0; i < list->size(); ++i) {
+        const auto& v = (*list)[i];
+        std::string field = build_file.string() + ", field \"scenes[" + std::to_string(i) + "]\": ";
+        if (!v.is_string()) {
+            log::error(field + "expected a scene name");
+            continue;
+        }
+        std::string name = v.get<std::string>();
+        if (!has_scene(name)) {
+            log::error(field + "no scene file " + name + ".json");
+            continue;
+        }
+        build_.push_back(name);
+    }
+    return true;
+}
+
+bool SceneManager::has_scene(std::string_view name) const {
+    return std::binary_search(names_.begin(), names_.end(), name, std::less<>());
+}
+
+std::optional<std::string> SceneManager::scene_at(int build_index) const {
+    if (build_index < 0 || static_cast<size_t>(build_index) >= build_.size()) return std::nullopt;
+    return build_[static_cast<size_t>(build_index)];
+}
+
+std::filesystem::path SceneManager::file_for(std::string_view name) const {
+    // Only names found in the folder's listing get here, so the path stays inside the folder.
+    return folder_ / (std::string(name) + ".json");
+}
+
+void SceneManager::load(std::string_view name) {
+    if (!has_scene(name)) {
+        log::error("Scene \"" + std::string(name) + "\" is not in the scene catalogue; the current scene stays");
+        return;
+    }
+    pending_ = std::string(name);
+}
+
+void SceneManager::load(int build_index) {
+    auto name = scene_at(build_index);
+    if (!name) {
+        log::error("No scene has build index " + std::to_string(build_index) + "; the current scene stays");
+        return;
+    }
+    pending_ = *name;
+}
+
+std::shared_ptr<AsyncLoad> SceneManager::load_async(std::string_view name) {
+    if (!has_scene(name)) {
+        log::error("Scene \"" + std::string(name) + "\" is not in the scene catalogue; the current scene stays");
+        return nullptr;
+    }
+    auto op = std::make_shared<AsyncLoad>();
+    op->scene_ = std::string(name);
+    op->file_ = file_for(name);
+    AsyncLoad* raw = op.get();
+    op->worker_ = std::thread([raw] {
+        auto desc = std::make_unique<SceneDesc>(parse_scene_file(raw->file_, &raw->stage_));
+        raw->result_ = std::move(desc);
+        raw->finished_.store(true, std::memory_order_release);
+    });
+    async_.push_back(op);
+    return op;
+}
+
+std::shared_ptr<AsyncLoad> SceneManager::load_async(int build_index) {
+    auto name = scene_at(build_index);
+    if (!name) {
+        log::error("No scene has build index " + std::to_string(build_index) + "; the current scene stays");
+        return nullptr;
+    }
+    return load_async(*name);
+}
+
+bool SceneManager::load_now(std::string_view name) {
+    if (!has_scene(name)) {
+        log::error("Scene \"" + std::string(name) + "\" is not in the scene catalogue");
+        return false;
+    }
+    SceneDesc desc = parse_scene_file(file_for(name));
+    if (!desc.readable) {
+        for (auto& e : desc.errors) log::error(e);
+        return false;
+    }
+    activate(std::string(name), desc);
+    return true;
+}
+
+void SceneManager::activate(const std::string& name, const SceneDesc& desc) {
+    world_.clear_scene_objects();
+    active_ = name;
+    instantiate_scene(world_, desc);
+    scene_loaded.raise(name);
+}
+
+void SceneManager::end_of_frame() {
+    // Background loads: one that showed its last stage for a frame takes over now.
+    std::shared_ptr<AsyncLoad> ready;
+    for (auto& a : async_) {
+        bool finished = a->finished_.load(std::memory_order_acquire);
+        if (a->visible_stage_ == 3 && finished && !ready) {
+            ready = a;
+            continue;
+        }
+        if (lockstep_) {
+            int want = a->visible_stage_ + 1;
+            while (a->stage_.load() < want && !a->finished_.load(std::memory_order_acquire))
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+            a->visible_stage_ = std::min(3, want);
+        } else {
+            a->visible_stage_ = a->finished_.load(std::memory_order_acquire) ? 3 : std::min(2, a->stage_.load());
+        }
+    }
+    if (pending_) {
+        std::string name = *pending_;
+        pending_.reset();
+        SceneDesc desc = parse_scene_file(file_for(name));
+        if (desc.readable) {
+            activate(name, desc);
+        } else {
+            for (auto& e : desc.errors) log::error(e);
+            log::error("Scene \"" + name + "\" could not be loaded; the current scene stays");
+        }
+        return;
+    }
+    if (!ready) return;
+    ready->worker_.join();
+    std::erase(async_, ready);
+    const SceneDesc& desc = *ready->result_;
+    if (desc.readable) {
+        activate(ready->scene_, desc);
+    } else {
+        for (auto& e : desc.errors) log::error(e);
+        log::error("Scene \"" + ready->scene_ + "\" could not be loaded; the current scene stays");
+    }
+    ready->done_ = true;
+}
+
+} // namespace cw

@@ -1,0 +1,99 @@
+// The scene manager: the catalogue (every NAME.json in the scenes folder, with build.json giving
+// the build order), loads by name or build index that take effect at the end of the frame, and
+// background loads that parse the scene file on a worker thread and take over on the main thread.
+//
+// A name outside the catalogue logs an error and the current scene stays; names are looked up in
+// the catalogue, never joined to a path, so "../x" or "a/b" is simply not a scene.
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/event.h"
+
+namespace cw {
+
+class World;
+struct SceneDesc;
+
+// A running background load. Progress goes 0 -> 0.9 while the file is read and parsed and reads
+// 1 once the new scene has taken over.
+class AsyncLoad {
+public:
+    ~AsyncLoad();
+    float progress() const;
+    bool is_done() const { return done_; }
+    const std::string& scene() const { return scene_; }
+
+private:
+    friend class SceneManager;
+    std::string scene_;
+    std::filesystem::path file_;
+    std::thread worker_;
+    std::atomic<int> stage_{0};        // reached by the worker: 1 read, 2 parsed, 3 described
+    std::atomic<bool> finished_{false};
+    std::unique_ptr<SceneDesc> result_; // written by the worker before finished_
+    int visible_stage_ = 0;             // what progress() reports, advanced on the main thread
+    bool done_ = false;
+};
+
+class SceneManager {
+public:
+    explicit SceneManager(World& world);
+    ~SceneManager();
+
+    // Reads the catalogue; false (after logging) when the folder or build.json is unusable.
+    bool set_scenes_folder(const std::filesystem::path& folder);
+    const std::filesystem::path& scenes_folder() const { return folder_; }
+    bool has_scene(std::string_view name) const;
+    const std::vector<std::string>& build_order() const { return build_; }
+    std::optional<std::string> scene_at(int build_index) const;
+    const std::vector<std::string>& catalogue() const { return names_; }
+
+    // The name of the scene that is active now ("" before the first load).
+    const std::string& active_scene() const { return active_; }
+
+    // Loads that take effect at the end of this frame; the asking handler finishes first.
+    // A name or index outside the catalogue logs an error; the current scene stays.
+    void load(std::string_view name);
+    void load(int build_index);
+    // Background loads; nullptr (after the error) when the scene is not in the catalogue.
+    std::shared_ptr<AsyncLoad> load_async(std::string_view name);
+    std::shared_ptr<AsyncLoad> load_async(int build_index);
+
+    // Loads at once, between frames (the start of a run); false if not in the catalogue.
+    bool load_now(std::string_view name);
+
+    // Headless runs: a background load advances one stage a frame, waiting for its worker, so
+    // that the same run prints the same progress on every machine.
+    void set_lockstep(bool lockstep) { lockstep_ = lockstep; }
+
+    // Raised after a new scene has been built (its objects created and enabled).
+    Event<const std::string&> scene_loaded;
+
+    // Called by the world at the end of each frame: advances background loads and carries out
+    // a pending load.
+    void end_of_frame();
+    void shutdown();
+
+private:
+    std::filesystem::path file_for(std::string_view name) const;
+    void activate(const std::string& name, const SceneDesc& desc);
+
+    World& world_;
+    std::filesystem::path folder_;
+    std::vector<std::string> names_; // every scene in the folder
+    std::vector<std::string> build_;
+    std::string active_;
+    std::optional<std::string> pending_;
+    std::vector<std::shared_ptr<AsyncLoad>> async_;
+    bool lockstep_ = false;
+};
+
+} // namespace cw

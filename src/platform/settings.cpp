@@ -1,0 +1,50 @@
+#include "platform/settings.h"
+
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/log.h"
+
+namespace cw {
+
+bool Settings::load(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    if (!in) {
+        log::error("Settings file " + file.string() + " cannot be read; the defaults stay");
+        return false;
+    }
+    nlohmann::json j;
+    try {
+        j = nlohmann::json::parse(in);
+    } catch (const nlohmann::json::parse_error& e) {
+        log::error("Settings file " + file.string() + ": " + e.what() + "; the defaults stay");
+        return false;
+    }
+    if (!j.is_object()) {
+        log::error("Settings file " + file.string() + ": expected an object; the defaults stay");
+        return false;
+    }
+    bool ok = true;
+    for (auto& [key, value] : j.items()) {
+        if (key == "accessCode") {
+            // The value itself is never part of a message.
+            if (value.is_string())
+                access_code_ = value.get<std::string>();
+            else
+                log::error("Settings file " + file.string() + ", field \"accessCode\": expected a string"), ok = false;
+        } else if (key == "streamingAssets") {
+            if (value.is_string()) {
+                streaming_assets_ = value.get<std::string>();
+                if (streaming_assets_.is_relative()) streaming_assets_ = file.parent_path() / streaming_assets_;
+            } else {
+                log::error("Settings file " + file.string() + ", field \"streamingAssets\": expected a string"), ok = false;
+            }
+        } else {
+            log::warning("Settings file " + file.string() + ": unknown field \"" + key + "\"");
+        }
+    }
+    return ok;
+}
+
+} // namespace cw

@@ -1,0 +1,637 @@
+#include "platform/world.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/assets.h"
+#include "platform/input.h"
+#include "platform/input_actions.h"
+#include "platform/log.h"
+#include "platform/reflect.h"
+#include "platform/scene_manager.h"
+#include "platform/settings.h"
+#include "platform/ui.h"
+
+namespace cw {
+
+World::World() : World(TypeRegistry::shared()) {}
+
+World::World(const TypeRegistry& types)
+    : types_(types), input_(std::make_unique<Input>()), actions_(std::make_unique<InputActions>()),
+      ui_(std::make_unique<UiSystem>(*this)), scenes_(std::make_unique<SceneManager>(*this)),
+      settings_(std::make_unique<Settings>()), assets_(std::make_unique<AssetStore>(*this)) {}
+
+World::~World() {
+    scenes_->shutdown();
+    // Tear down without running hooks into half-destroyed services: stop routines first.
+    for (auto& r : routines_)
+        if (!r->stopped && r->handle) r->handle.destroy(), r->stopped = true;
+    routines_.clear();
+    for (auto& o : objects_) {
+        for (auto& c : o->components_) c->mark_dead();
+        o->mark_dead();
+    }
+}
+
+// Objects ---------------------------------------------------------------------------------------
+
+GameObject* World::create_object(std::string name, GameObject* parent) {
+    auto owned = std::make_unique<GameObject>(*this, std::move(name));
+    GameObject* o = owned.get();
+    o->world_index_ = objects_.size();
+    objects_.push_back(std::move(owned));
+    register_object(o, parent);
+    return o;
+}
+
+void World::register_object(GameObject* o, GameObject* parent) {
+    o->parent_ = parent;
+    if (parent)
+        parent->children_.push_back(o);
+    else
+        roots_.push_back(o);
+    o->registered_ = true;
+    o->refresh_activity();
+}
+
+void World::on_parent_changed(GameObject& o, GameObject* old_parent) {
+    if (!old_parent) std::erase(roots_, &o);
+    if (!o.parent_) roots_.push_back(&o);
+    // A persisting root that moves under a scene object follows that object's fate.
+    if (o.parent_) o.persistent_ = o.parent_->persistent_;
+}
+
+void World::component_attached(Component& c) {
+    if (!c.type_) c.type_ = types_.find(typeid(c));
+    GameObject& o = *c.object_;
+    if (!o.registered_ || !o.active_in_hierarchy_) return;
+    c.created_ = true;
+    c.on_create();
+    component_activity_changed(c);
+}
+
+void World::component_activity_changed(Component& c) {
+    bool should_live = c.enabled_ && c.created_ && !c.destroyed_ && c.object_->active_in_hierarchy_;
+    if (should_live == c.live_) return;
+    c.live_ = should_live;
+    if (should_live) {
+        list_add(kUpdateList, c);
+        list_add(kLateList, c);
+        list_add(kFixedList, c);
+        if (!c.started_ && !c.start_queued_) {
+            c.start_queued_ = true;
+            start_queue_.push_back(&c);
+        }
+        c.on_enable();
+    } else {
+        list_remove(kUpdateList, c);
+        list_remove(kLateList, c);
+        list_remove(kFixedList, c);
+        c.on_disable();
+    }
+}
+
+void World::object_deactivated(GameObject& o) {
+    for (auto& r : routines_)
+        if (!r->stopped && r->object == &o) {
+            r->stopped = true;
+            routines_dirty_ = true;
+            if (!r->running) r->handle.destroy();
+        }
+}
+
+void World::dont_destroy_on_load(GameObject* o) {
+    if (!o) return;
+    if (o->parent_) {
+        log::warning("DontDestroyOnLoad only works for root objects: " + o->path());
+        return;
+    }
+    std::vector<GameObject*> stack{o};
+    while (!stack.empty()) {
+        GameObject* at = stack.back();
+        stack.pop_back();
+        at->persistent_ = true;
+        for (GameObject* ch : at->children_) stack.push_back(ch);
+    }
+}
+
+GameObject* World::instantiate(const GameObject& original, GameObject* parent) {
+    CloneMap map;
+    std::vector<std::pair<const GameObject*, GameObject*>> order; // parents before children
+    // Build the object tree without running any lifecycle yet.
+    std::vector<std::pair<const GameObject*, GameObject*>> stack{{&original, parent}};
+    GameObject* root_copy = nullptr;
+    while (!stack.empty()) {
+        auto [src, dst_parent] = stack.back();
+        stack.pop_back();
+        auto owned = std::make_unique<GameObject>(*this, src->name_);
+        GameObject* copy = owned.get();
+        copy->world_index_ = objects_.size();
+        objects_.push_back(std::move(owned));
+        copy->tag_ = src->tag_;
+        copy->active_self_ = src->active_self_;
+        copy->local_position_ = src->local_position_;
+        copy->local_rotation_ = src->local_rotation_;
+        copy->local_scale_ = src->local_scale_;
+        copy->parent_ = dst_parent;
+        if (dst_parent) {
+            dst_parent->children_.push_back(copy);
+            copy->persistent_ = dst_parent->persistent_;
+        } else {
+            roots_.push_back(copy);
+        }
+        if (!root_copy) root_copy = copy;
+        map.objects[src] = copy;
+        order.push_back({src, copy});
+        for (auto it = src->children_.rbegin(); it != src->children_.rend(); ++it) stack.push_back({*it, copy});
+    }
+    // Components: make each registered one, then copy fields with references remapped.
+    std::vector<std::pair<const Component*, Component*>> pairs;
+    for (auto& [src, copy] : order) {
+        for (auto& c : src->components_) {
+            if (c->destroyed_) continue;
+            if (!c->type_ || !c->type_->make_component) {
+                log::warning("Cannot copy an unregistered component on " + src->path());
+                continue;
+            }
+            auto made = c->type_->make_component();
+            made->object_ = copy;
+            made->type_ = c->type_;
+            made->enabled_ = c->enabled_;
+            map.components[c.get()] = made.get();
+            pairs.push_back({c.get(), made.get()});
+            copy->components_.push_back(std::move(made));
+        }
+    }
+    for (auto& [src, dst] : pairs)
+        for (const FieldInfo& f : src->type_->fields)
+            if (f.copy) f.copy(dst, src, map);
+    // Lifecycle: create all, then enable all, parents before children.
+    std::vector<GameObject*> objs;
+    for (auto& p : order) objs.push_back(p.second);
+    bring_to_life(objs);
+    return root_copy;
+}
+
+void World::bring_to_life(const std::vector<GameObject*>& in_order) {
+    for (GameObject* o : in_order) {
+        o->registered_ = true;
+        o->active_in_hierarchy_ = o->active_self_ && (!o->parent_ || o->parent_->active_in_hierarchy_);
+        if (!o->active_in_hierarchy_) continue;
+        for (size_t i = 0; i < o->components_.size(); ++i) {
+            Component& c = *o->components_[i];
+            if (!c.created_ && !c.destroyed_) {
+                c.created_ = true;
+                c.on_create();
+            }
+        }
+    }
+    for (GameObject* o : in_order) {
+        if (!o->active_in_hierarchy_ || o->destroyed_) continue;
+        for (size_t i = 0; i < o->components_.size(); ++i) component_activity_changed(*o->components_[i]);
+    }
+}
+
+GameObject* World::create_unregistered(std::string name, GameObject* parent) {
+    auto owned = std::make_unique<GameObject>(*this, std::move(name));
+    GameObject* o = owned.get();
+    o->world_index_ = objects_.size();
+    objects_.push_back(std::move(owned));
+    o->parent_ = parent;
+    if (parent)
+        parent->children_.push_back(o);
+    else
+        roots_.push_back(o);
+    return o;
+}
+
+void World::destroy(GameObject* o) {
+    if (o && !o->destroyed_) pending_destroy_.push_back(o);
+}
+
+void World::destroy(Component* c) {
+    if (c && !c->destroyed_) pending_component_destroy_.push_back(c);
+}
+
+void World::destroy_immediate(GameObject* o) {
+    if (o) destroy_now(*o);
+}
+
+void World::destroy_now(GameObject& root) {
+    if (root.destroyed_) return;
+    std::vector<GameObject*> subtree{&root};
+    for (size_t i = 0; i < subtree.size(); ++i)
+        for (GameObject* ch : subtree[i]->children_) subtree.push_back(ch);
+    // Disabled hooks first, for the whole subtree, then destroyed hooks.
+    for (GameObject* o : subtree) {
+        o->destroyed_ = true;
+        for (auto& c : o->components_) {
+            bool was_destroyed = c->destroyed_;
+            c->destroyed_ = true;
+            if (!was_destroyed) component_activity_changed(*c);
+        }
+        object_deactivated(*o);
+    }
+    for (GameObject* o : subtree) {
+        for (auto& c : o->components_) {
+            if (c->created_ && c->alive()) c->on_destroy();
+            if (c->start_queued_) std::erase(start_queue_, c.get()), c->start_queued_ = false;
+            c->mark_dead();
+        }
+        if (physics_) physics_->object_destroyed(*o);
+        o->mark_dead();
+    }
+    if (root.parent_)
+        std::erase(root.parent_->children_, &root);
+    else
+        std::erase(roots_, &root);
+    root.parent_ = nullptr;
+    // Free later: a hook up the stack may still be running on one of these objects.
+    for (GameObject* o : subtree) {
+        size_t idx = o->world_index_;
+        std::unique_ptr<GameObject> owned = std::move(objects_[idx]);
+        if (idx != objects_.size() - 1) {
+            objects_[idx] = std::move(objects_.back());
+            objects_[idx]->world_index_ = idx;
+        }
+        objects_.pop_back();
+        graveyard_.push_back(std::move(owned));
+    }
+}
+
+void World::destroy_component_now(Component& c) {
+    if (c.destroyed_) return;
+    c.destroyed_ = true;
+    component_activity_changed(c);
+    stop_routines_of(c);
+    if (c.created_) c.on_destroy();
+    if (c.start_queued_) std::erase(start_queue_, &c), c.start_queued_ = false;
+    c.mark_dead();
+    auto& comps = c.object_->components_;
+    for (size_t i = 0; i < comps.size(); ++i)
+        if (comps[i].get() == &c) {
+            component_graveyard_.push_back(std::move(comps[i]));
+            comps.erase(comps.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
+}
+
+void World::flush_destruction() {
+    // Destroying may ask for more destruction; loop until the queues are empty.
+    while (!pending_destroy_.empty() || !pending_component_destroy_.empty()) {
+        std::vector<Component*> comps;
+        comps.swap(pending_component_destroy_);
+        for (Component* c : comps)
+            if (c->alive()) destroy_component_now(*c);
+        std::vector<GameObject*> objs;
+        objs.swap(pending_destroy_);
+        for (GameObject* o : objs)
+            if (o->alive()) destroy_now(*o);
+    }
+}
+
+void World::free_graveyard() {
+    component_graveyard_.clear();
+    graveyard_.clear();
+}
+
+void World::clear_scene_objects() {
+    std::vector<GameObject*> doomed;
+    for (GameObject* r : roots_)
+        if (!r->persistent_) doomed.push_back(r);
+    for (GameObject* r : doomed) destroy_now(*r);
+    pending_destroy_.clear();
+}
+
+GameObject* World::find(std::string_view name) const {
+    for (auto& o : objects_)
+        if (o->active_in_hierarchy_ && o->name_ == name) return o.get();
+    return nullptr;
+}
+
+GameObject* World::find_with_tag(std::string_view tag) const {
+    for (auto& o : objects_)
+        if (o->active_in_hierarchy_ && o->tag_ == tag) return o.get();
+    return nullptr;
+}
+
+void World::find_all_with_tag(std::string_view tag, std::vector<GameObject*>& out) const {
+    for (auto& o : objects_)
+        if (o->active_in_hierarchy_ && o->tag_ == tag) out.push_back(o.get());
+}
+
+GameObject* World::find_path(std::string_view path) const {
+    if (path.empty() || path[0] != '/') return nullptr;
+    path.remove_prefix(1);
+    size_t slash = path.find('/');
+    std::string_view first = path.substr(0, slash);
+    for (GameObject* r : roots_) {
+        if (r->name_ != first) continue;
+        if (slash == std::string_view::npos) return r;
+        if (GameObject* found = r->find_descendant(path.substr(slash + 1))) return found;
+    }
+    return nullptr;
+}
+
+// Per-phase lists ---------------------------------------------------------------------------------
+
+namespace {
+constexpr std::uint8_t kListBits[3] = {1, 2, 4}; // Component::kUpdate, kLateUpdate, kFixedUpdate
+}
+
+void World::list_add(ListKind kind, Component& c) {
+    if (c.list_slot_[kind] >= 0 || (c.unused_hooks_ & kListBits[kind])) return;
+    c.list_slot_[kind] = static_cast<int>(lists_[kind].size());
+    lists_[kind].push_back(&c); // beyond the count of a running pass: first called next pass
+}
+
+void World::list_remove(ListKind kind, Component& c) {
+    int slot = c.list_slot_[kind];
+    if (slot < 0) return;
+    lists_[kind][static_cast<size_t>(slot)] = nullptr;
+    c.list_slot_[kind] = -1;
+    list_dirty_[kind] = true;
+}
+
+void World::compact(ListKind kind) {
+    if (!list_dirty_[kind] || list_iterating_[kind]) return;
+    auto& list = lists_[kind];
+    size_t out = 0;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i]) {
+            list[i]->list_slot_[kind] = static_cast<int>(out);
+            list[out++] = list[i];
+        }
+    list.resize(out);
+    list_dirty_[kind] = false;
+}
+
+template <class Call>
+void World::dispatch(ListKind kind, std::uint8_t unused_bit, Call call) {
+    compact(kind);
+    list_iterating_[kind] = true;
+    auto& list = lists_[kind];
+    const size_t n = list.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = list[i];
+        if (!c) continue;
+        call(*c);
+        if ((c->unused_hooks_ & unused_bit) && list[i] == c) list_remove(kind, *c);
+    }
+    list_iterating_[kind] = false;
+    compact(kind);
+}
+
+void World::run_starts() {
+    // Components enabled by a first-frame step get theirs in the same pass.
+    while (!start_queue_.empty()) {
+        start_work_.swap(start_queue_);
+        for (size_t i = 0; i < start_work_.size(); ++i) {
+            Component* c = start_work_[i];
+            if (!c) continue;
+            c->start_queued_ = false;
+            if (c->live_ && !c->started_ && !c->destroyed_) {
+                c->started_ = true;
+                c->on_start();
+            }
+        }
+        start_work_.clear();
+    }
+}
+
+// The frame -------------------------------------------------------------------------------------
+
+void World::step(double dt) {
+    clock_.advance(dt);
+    run_starts();
+
+    input_->begin_frame();
+    actions_->dispatch(*input_);
+    ui_->dispatch(*input_);
+
+    run_physics(dt);
+
+    run_starts();
+    dispatch(kUpdateList, Component::kUpdate, [](Component& c) { c.on_update(); });
+    resume_routines(false);
+    dispatch(kLateList, Component::kLateUpdate, [](Component& c) { c.on_late_update(); });
+
+    if (draw_) draw_();
+    resume_routines(true);
+
+    flush_destruction();
+    scenes_->end_of_frame();
+    flush_destruction();
+    collect_routines();
+    free_graveyard();
+}
+
+void World::run_physics(double dt) {
+    const double step = clock_.fixed_delta_time();
+    if (step <= 0) return;
+    physics_accumulator_ += dt;
+    int steps = 0;
+    while (physics_accumulator_ + 1e-9 >= step) {
+        if (steps == max_physics_steps_) {
+            physics_accumulator_ = 0; // drop the backlog rather than spiral
+            break;
+        }
+        physics_accumulator_ -= step;
+        ++steps;
+        run_starts();
+        dispatch(kFixedList, Component::kFixedUpdate, [](Component& c) { c.on_fixed_update(); });
+        if (physics_) {
+            physics_->simulate(static_cast<float>(step));
+            physics_->deliver_events();
+        }
+    }
+}
+
+// Routines --------------------------------------------------------------------------------------
+
+void Routine::promise_type::unhandled_exception() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        log::error(std::string("A routine stopped on an exception: ") + e.what());
+    } catch (...) {
+        log::error("A routine stopped on an exception");
+    }
+}
+
+void detail::suspend_for(Routine::Handle h, WaitKind kind, double seconds, std::function<bool()> condition) {
+    auto& p = h.promise();
+    p.wait = kind;
+    p.condition = std::move(condition);
+    p.suspended_frame = p.world ? p.world->clock().frame_count() : 0;
+    p.suspended_in_end_of_frame = false;
+    p.until_time = p.world ? p.world->clock().time() + seconds : seconds;
+    if (p.world) p.suspended_in_end_of_frame = p.world->in_end_of_frame();
+}
+
+bool Routine::await_suspend(Handle parent) {
+    auto& pp = parent.promise();
+    if (!pp.world) return false;
+    pp.wait = WaitKind::routine;
+    pp.child = 0;
+    World& world = *pp.world;
+    Handle child = release();
+    return world.await_child_routine(parent, child);
+}
+
+RoutineId World::start_routine(Component& owner, Routine routine) {
+    if (!routine.valid()) return 0;
+    if (!owner.object_->active_in_hierarchy_ || owner.destroyed_) {
+        log::warning("A routine cannot start on the inactive object " + owner.object_->path());
+        return 0;
+    }
+    auto entry = std::make_unique<RoutineEntry>();
+    entry->handle = routine.release();
+    entry->object = owner.object_;
+    entry->component = &owner;
+    entry->id = ++next_routine_id_;
+    auto& p = entry->handle.promise();
+    p.world = this;
+    p.id = entry->id;
+    RoutineEntry& e = *entry;
+    routines_.push_back(std::move(entry));
+    resume(e);
+    return e.id;
+}
+
+bool World::await_child_routine(Routine::Handle parent, Routine::Handle child) {
+    RoutineEntry* parent_entry = nullptr;
+    for (auto& r : routines_)
+        if (r->handle == parent) parent_entry = r.get();
+    if (!parent_entry || parent_entry->stopped) {
+        child.destroy();
+        return false;
+    }
+    auto entry = std::make_unique<RoutineEntry>();
+    entry->handle = child;
+    entry->object = parent_entry->object;
+    entry->component = parent_entry->component;
+    entry->id = ++next_routine_id_;
+    entry->parent = parent_entry->id;
+    auto& p = child.promise();
+    p.world = this;
+    p.id = entry->id;
+    parent.promise().child = entry->id;
+    RoutineEntry& e = *entry;
+    routines_.push_back(std::move(entry));
+    resume(e);
+    // A child that ended at once lets the parent go on without suspending.
+    if (e.stopped) {
+        parent.promise().wait = WaitKind::none;
+        return false;
+    }
+    return true;
+}
+
+void World::resume(RoutineEntry& e) {
+    e.running = true;
+    e.handle.promise().wait = WaitKind::none;
+    e.handle.resume();
+    e.running = false;
+    if (e.stopped) {
+        e.handle.destroy();
+        return;
+    }
+    if (e.handle.done()) finish_routine(e);
+}
+
+void World::finish_routine(RoutineEntry& e) {
+    if (e.stopped) return;
+    e.stopped = true;
+    routines_dirty_ = true;
+    e.handle.destroy();
+    if (!e.parent) return;
+    for (auto& r : routines_) {
+        RoutineEntry& parent = *r;
+        if (parent.id != e.parent || parent.stopped || parent.running) continue;
+        auto& p = parent.handle.promise();
+        if (p.wait == WaitKind::routine && p.child == e.id) resume(parent);
+        break;
+    }
+}
+
+void World::resume_routines(bool end_of_frame) {
+    in_end_of_frame_ = end_of_frame;
+    const std::uint64_t frame = clock_.frame_count();
+    const double now = clock_.time();
+    const size_t n = routines_.size();
+    for (size_t i = 0; i < n; ++i) {
+        RoutineEntry& e = *routines_[i];
+        if (e.stopped || e.running) continue;
+        auto& p = e.handle.promise();
+        bool ready = false;
+        if (end_of_frame) {
+            ready = p.wait == WaitKind::end_of_frame &&
+                    (p.suspended_frame < frame || !p.suspended_in_end_of_frame);
+        } else {
+            switch (p.wait) {
+            case WaitKind::seconds: ready = p.suspended_frame < frame && now + 1e-7 >= p.until_time; break;
+            case WaitKind::until: ready = p.suspended_frame < frame && p.condition && p.condition(); break;
+            case WaitKind::next_frame: ready = p.suspended_frame < frame; break;
+            default: break;
+            }
+        }
+        if (ready && !e.stopped) resume(e);
+    }
+    in_end_of_frame_ = false;
+}
+
+void World::stop_routine(RoutineId id) {
+    for (auto& r : routines_) {
+        if (r->stopped) continue;
+        if (r->id == id || r->parent == id) {
+            RoutineId child_of = r->id;
+            r->stopped = true;
+            routines_dirty_ = true;
+            if (!r->running) r->handle.destroy();
+            if (child_of != id) continue;
+        }
+    }
+}
+
+void World::stop_routines_of(const Component& owner) {
+    for (auto& r : routines_)
+        if (!r->stopped && r->component == &owner) {
+            r->stopped = true;
+            routines_dirty_ = true;
+            if (!r->running) r->handle.destroy();
+        }
+}
+
+size_t World::routine_count() const {
+    size_t n = 0;
+    for (auto& r : routines_) n += r->stopped ? 0 : 1;
+    return n;
+}
+
+void World::collect_routines() {
+    if (!routines_dirty_) return;
+    std::erase_if(routines_, [](const std::unique_ptr<RoutineEntry>& r) { return r->stopped && !r->running; });
+    routines_dirty_ = false;
+}
+
+// Component API ---------------------------------------------------------------------------------
+
+void Component::set_enabled(bool enabled) {
+    if (enabled == enabled_ || destroyed_) return;
+    enabled_ = enabled;
+    object_->world().component_activity_changed(*this);
+}
+
+bool Component::is_active_and_enabled() const { return live_; }
+
+const std::string& Component::type_name() const {
+    static const std::string empty;
+    return type_ ? type_->name : empty;
+}
+
+RoutineId Component::start_routine(Routine routine) { return world().start_routine(*this, std::move(routine)); }
+void Component::stop_routine(RoutineId id) { world().stop_routine(id); }
+void Component::stop_all_routines() { world().stop_routines_of(*this); }
+
+} // namespace cw
