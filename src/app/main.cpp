@@ -1,1 +1,14 @@
-int main() { return 0; }
+// citywalk: the desktop window, or the headless runner with --headless.
+#include <cstdio>
+
+#include "app/headless.h"
+#include "app/options.h"
+
+int main(int argc, char** argv) {
+    cw::Options options;
+    int exit_code = 0;
+    if (!cw::parse_options(argc, argv, options, exit_code)) return exit_code;
+    if (options.headless) return cw::run_headless(options);
+    std::fprintf(stderr, "citywalk: this build has no desktop window yet; run with --headless\n");
+    return 2;
+}

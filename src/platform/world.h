@@ -88,6 +88,10 @@ public:
     // At most this many fixed steps run in one frame; the rest of the backlog is dropped.
     void set_max_physics_steps(int n) { max_physics_steps_ = n; }
 
+    // Ends the application after the current frame (the front end checks quit_requested()).
+    void quit() { quit_requested_ = true; }
+    bool quit_requested() const { return quit_requested_; }
+
     // Services --------------------------------------------------------------------------------
     Clock& clock() { return clock_; }
     const Clock& clock() const { return clock_; }
@@ -188,6 +192,7 @@ private:
     bool routines_dirty_ = false;
     bool in_end_of_frame_ = false;
 
+    bool quit_requested_ = false;
     double physics_accumulator_ = 0;
     int max_physics_steps_ = 8;
 };

@@ -1,0 +1,279 @@
+#include "app/headless.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "app/register_all.h"
+#include "platform/assets.h"
+#include "platform/input.h"
+#include "platform/input_actions.h"
+#include "platform/log.h"
+#include "platform/reflect.h"
+#include "platform/scene_manager.h"
+#include "platform/settings.h"
+#include "platform/ui.h"
+#include "platform/world.h"
+
+#ifndef CITYWALK_DATA_DIR
+#define CITYWALK_DATA_DIR "."
+#endif
+
+namespace cw {
+namespace {
+
+void out(const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+// A folder given on the command line, else the one in the working directory, else the one the
+// game was built from.
+std::filesystem::path data_folder(const std::string& given, const char* name) {
+    if (!given.empty()) return given;
+    std::error_code ec;
+    if (std::filesystem::exists(name, ec)) return name;
+    return std::filesystem::path(CITYWALK_DATA_DIR) / name;
+}
+
+bool parse_local_time(const std::string& s, LocalDateTime& t) {
+    int n = std::sscanf(s.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d", &t.year, &t.month, &t.day, &t.hour, &t.minute,
+                        &t.second);
+    return n == 6 && t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31 && t.hour >= 0 && t.hour < 24 &&
+           t.minute >= 0 && t.minute < 60 && t.second >= 0 && t.second < 61;
+}
+
+struct ScriptFailure {
+    std::string message;
+};
+
+class ScriptRunner {
+public:
+    ScriptRunner(World& world, double frame_time) : world_(world), dt_(frame_time) {}
+
+    // True when the run should end (a quit).
+    bool frames(long long n) {
+        for (long long i = 0; i < n; ++i) {
+            world_.step(dt_);
+            if (world_.quit_requested()) return true;
+        }
+        return false;
+    }
+
+    bool execute(const ScriptCommand& c) {
+        const auto& w = c.words;
+        const std::string& cmd = w[0];
+        if (cmd == "frames") return frames(std::stoll(w[1]));
+        if (cmd == "wait") {
+            double s = std::stod(w[1]);
+            return frames(static_cast<long long>(std::ceil(s / dt_ - 1e-9)));
+        }
+        if (cmd == "key") {
+            auto k = key_from_name(w[2]);
+            if (!k) throw ScriptFailure{"unknown key '" + w[2] + "'"};
+            world_.input().queue_key(*k, w[1] == "down");
+        } else if (cmd == "mouse") {
+            if (w[1] == "move") {
+                world_.input().queue_mouse_move(std::stof(w[2]), std::stof(w[3]));
+            } else {
+                int b = mouse_button(w[2]);
+                world_.input().queue_mouse_button(b, w[1] == "down");
+            }
+        } else if (cmd == "focus") {
+            world_.ui().queue_focus(&object(w[1]));
+        } else if (cmd == "text") {
+            world_.input().queue_text(w[1]);
+        } else if (cmd == "click") {
+            world_.ui().queue_click(&object(w[1]));
+        } else if (cmd == "press" || cmd == "release") {
+            action(w[1]).set_override(glm::vec4(cmd == "press" ? 1.0f : 0.0f, 0, 0, 0));
+        } else if (cmd == "value") {
+            action(w[1]).set_override(glm::vec4(std::stof(w[2]), std::stof(w[3]), 0, 0));
+        } else if (cmd == "rotation") {
+            action(w[1]).set_override(glm::vec4(std::stof(w[2]), std::stof(w[3]), std::stof(w[4]), std::stof(w[5])));
+        } else if (cmd == "place") {
+            object(w[1]).set_position({std::stof(w[2]), std::stof(w[3]), std::stof(w[4])});
+        } else if (cmd == "call") {
+            call(w[1], w[2]);
+        } else if (cmd == "activate" || cmd == "deactivate") {
+            object(w[1]).set_active(cmd == "activate");
+        } else if (cmd == "variable") {
+            throw ScriptFailure{"'variable' needs the conversation engine, which this build does not have yet"};
+        } else if (cmd == "print") {
+            print(w);
+        }
+        return false;
+    }
+
+private:
+    static int mouse_button(const std::string& s) {
+        if (s == "left" || s == "0") return 0;
+        if (s == "right" || s == "1") return 1;
+        if (s == "middle" || s == "2") return 2;
+        throw ScriptFailure{"unknown mouse button '" + s + "' (left, right, middle)"};
+    }
+
+    GameObject& object(const std::string& path) {
+        GameObject* o = world_.find_path(path);
+        if (!o) throw ScriptFailure{"no object at '" + path + "'"};
+        return *o;
+    }
+
+    InputAction& action(const std::string& name) {
+        InputAction* a = world_.actions().find(name);
+        if (!a) throw ScriptFailure{"no input action '" + name + "'"};
+        return *a;
+    }
+
+    // "Type.Member" -> the type and the component of that type on the object.
+    std::pair<const TypeInfo*, Component*> component(GameObject& o, const std::string& type_dot_member,
+                                                     std::string& member) {
+        size_t dot = type_dot_member.find('.');
+        std::string type_name = type_dot_member.substr(0, dot);
+        member = type_dot_member.substr(dot + 1);
+        const TypeInfo* type = world_.types().find(type_name);
+        if (!type || !type->is_instance) throw ScriptFailure{"unknown component type '" + type_name + "'"};
+        for (auto& c : o.components())
+            if (c->alive() && type->is_instance(*c)) return {type, c.get()};
+        return {type, nullptr};
+    }
+
+    void call(const std::string& path, const std::string& what) {
+        std::string op;
+        auto [type, c] = component(object(path), what, op);
+        if (!c) throw ScriptFailure{"no " + type->name + " on '" + path + "'"};
+        auto* fn = type->operation(op);
+        if (!fn) throw ScriptFailure{type->name + " has no operation '" + op + "'"};
+        (*fn)(*c);
+    }
+
+    void print(const std::vector<std::string>& w) {
+        if (w.size() == 2 && w[1] == "scene") {
+            out("scene = " + world_.scenes().active_scene());
+            return;
+        }
+        const std::string& path = w[1];
+        GameObject* o = world_.find_path(path);
+        if (!o) {
+            out(path + " missing");
+            return;
+        }
+        if (w.size() == 2) {
+            out(describe_object(world_, path));
+            return;
+        }
+        const std::string& what = w[2];
+        if (what == "forward" || what == "up") {
+            out(path + " " + what + " = " + format_vec3(what == "forward" ? o->forward() : o->up()));
+            return;
+        }
+        if (what == "children") {
+            out(path + " children = " + std::to_string(o->children().size()));
+            return;
+        }
+        if (what.find('.') == std::string::npos)
+            throw ScriptFailure{"print takes forward, up, children or TYPE.FIELD after the path"};
+        std::string field;
+        auto [type, c] = component(*o, what, field);
+        if (!c) {
+            out(path + " " + what + " missing");
+            return;
+        }
+        bool found = false;
+        std::string value = print_field(*type, *c, field, &found);
+        if (!found) throw ScriptFailure{type->name + " has no field '" + field + "'"};
+        out(path + " " + what + " = " + value);
+    }
+
+    World& world_;
+    double dt_;
+};
+
+} // namespace
+
+std::string describe_object(World& world, const std::string& path) {
+    GameObject* o = world.find_path(path);
+    if (!o) return path + " missing";
+    return path + " active=" + format_bool(o->active_self()) + " activeInHierarchy=" +
+           format_bool(o->active_in_hierarchy()) + " position=" + format_vec3(o->position());
+}
+
+bool prepare_world(World& world, const Options& o) {
+    world.clock().set_fixed_frame_time(o.frame_time);
+    world.random().seed(o.seed);
+    if (!o.local_time.empty()) {
+        LocalDateTime t;
+        if (!parse_local_time(o.local_time, t)) {
+            log::error("--local-time expects YYYY-MM-DDTHH:MM:SS, not \"" + o.local_time + "\"");
+            return false;
+        }
+        world.clock().set_local_start(t);
+    }
+    if (!o.settings.empty()) {
+        if (!world.settings().load(o.settings)) return false;
+    } else {
+        std::filesystem::path def = data_folder("", "settings.json");
+        std::error_code ec;
+        if (std::filesystem::exists(def, ec)) world.settings().load(def);
+    }
+    std::filesystem::path assets = data_folder(o.assets, "assets");
+    world.assets().set_root(assets);
+    if (!world.actions().load(assets / "input" / "actions.json")) log::warning("Running without input actions");
+    world.scenes().set_lockstep(o.headless);
+    return world.scenes().set_scenes_folder(data_folder(o.scenes, "scenes"));
+}
+
+int run_script(World& world, const std::vector<ScriptCommand>& commands, double frame_time) {
+    ScriptRunner runner(world, frame_time);
+    for (const ScriptCommand& c : commands) {
+        try {
+            if (runner.execute(c)) return 0; // quit
+        } catch (const ScriptFailure& f) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "script error at line %d: %s\n", c.line, f.message.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int run_headless(const Options& o) {
+    std::vector<ScriptCommand> commands;
+    if (!o.script.empty()) {
+        std::ifstream in(o.script);
+        if (!in) {
+            std::fprintf(stderr, "cannot read script %s\n", o.script.c_str());
+            return 2;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        ScriptError error;
+        if (!parse_script(text.str(), commands, error)) {
+            std::fprintf(stderr, "script error at line %d: %s\n", error.line, error.message.c_str());
+            return 2;
+        }
+    } else {
+        long long frames = o.frames.value_or(0);
+        if (o.seconds) frames = static_cast<long long>(std::ceil(*o.seconds / o.frame_time - 1e-9));
+        commands.push_back({0, {"frames", std::to_string(frames)}});
+    }
+
+    register_all(TypeRegistry::shared());
+    World world(TypeRegistry::shared());
+    if (!prepare_world(world, o)) return 2;
+    std::string first = o.scene;
+    if (first.empty()) {
+        auto at0 = world.scenes().scene_at(0);
+        if (!at0) {
+            log::error("The build order has no scene at index 0");
+            return 2;
+        }
+        first = *at0;
+    }
+    if (!world.scenes().load_now(first)) return 2;
+    return run_script(world, commands, o.frame_time);
+}
+
+} // namespace cw

@@ -1,0 +1,28 @@
+// The headless runner: loads the first scene, runs a script (or a number of frames) at a fixed
+// frame time and prints log and print lines to standard output.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "app/script.h"
+
+namespace cw {
+
+class World;
+
+// Sets up a world from the options (folders, settings, seed, clock). False after logging.
+bool prepare_world(World& world, const Options& options);
+
+// Runs `commands` on a prepared world whose first scene is loaded. Returns the exit code: 0, or
+// 1 after "script error at line N: ..." on standard error.
+int run_script(World& world, const std::vector<ScriptCommand>& commands, double frame_time);
+
+// The whole headless run: options to exit code.
+int run_headless(const Options& options);
+
+// The printable state of an object ("PATH active=True activeInHierarchy=True position=(x, y, z)").
+std::string describe_object(World& world, const std::string& path);
+
+} // namespace cw

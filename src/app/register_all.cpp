@@ -1,0 +1,13 @@
+#include "app/register_all.h"
+
+#include "frame/register_frame.h"
+#include "platform/reflect.h"
+
+namespace cw {
+
+void register_all(TypeRegistry& registry) {
+    register_platform(registry);
+    register_frame(registry);
+}
+
+} // namespace cw
