@@ -382,6 +382,13 @@ void World::dispatch(ListKind kind, std::uint8_t unused_bit, Call call) {
     compact(kind);
 }
 
+size_t World::per_frame_count() const {
+    size_t n = 0;
+    for (auto& list : lists_)
+        for (Component* c : list) n += c ? 1 : 0;
+    return n;
+}
+
 void World::run_starts() {
     // Components enabled by a first-frame step get theirs in the same pass.
     while (!start_queue_.empty()) {

@@ -80,6 +80,8 @@ public:
         return nullptr;
     }
     size_t object_count() const { return objects_.size(); }
+    // Components on the every-frame, after-every-frame and physics-step lists (for tests).
+    size_t per_frame_count() const;
 
     // Frame -----------------------------------------------------------------------------------
     void step(double dt);

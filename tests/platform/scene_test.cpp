@@ -1,0 +1,259 @@
+// Scene files and the scene manager: loading, deferral, persisting objects, background loads,
+// and bad files that name file, object and field while the rest of the scene loads.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/log.h"
+#include "platform/reflect_build.h"
+#include "platform/scene_file.h"
+#include "platform/scene_manager.h"
+#include "platform/world.h"
+
+namespace cw {
+namespace {
+
+// A component with one field of each kind the loader reads.
+class Sample : public Component {
+public:
+    float speed = 1.5f;
+    int count = 0;
+    bool on = false;
+    std::string label = "x";
+    glm::vec3 offset{0.0f};
+    Key key = Key::space;
+    ObjectRef target;
+    Handle<Sample> other;
+    std::vector<ObjectRef> list;
+    std::string seen_at_create; // the target's name as on_create sees it
+
+    void Touch() { ++count; }
+
+protected:
+    void on_create() override { seen_at_create = target ? target->name() : "null"; }
+};
+
+class SceneLoadingQuits : public Component {
+protected:
+    void on_update() override { world().scenes().load("B"); }
+};
+
+const TypeRegistry& registry() {
+    static TypeRegistry r = [] {
+        TypeRegistry reg;
+        register_platform(reg);
+        reg.component<Sample>("Sample")
+            .field("speed", &Sample::speed)
+            .field("count", &Sample::count)
+            .field("on", &Sample::on)
+            .field("label", &Sample::label)
+            .field("offset", &Sample::offset)
+            .field("key", &Sample::key)
+            .field("target", &Sample::target)
+            .field("other", &Sample::other)
+            .field("list", &Sample::list)
+            .operation("Touch", &Sample::Touch);
+        reg.component<SceneLoadingQuits>("SceneLoadingQuits");
+        return reg;
+    }();
+    return r;
+}
+
+struct SceneTest : ::testing::Test {
+    std::filesystem::path dir;
+    World world{registry()};
+    LogCapture logs;
+
+    void SetUp() override {
+        log::set_stdout_enabled(false);
+        dir = std::filesystem::temp_directory_path() /
+              ("cw_scene_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        world.clock().set_fixed_frame_time(1.0 / 72);
+    }
+    void TearDown() override {
+        log::set_stdout_enabled(true);
+        std::filesystem::remove_all(dir);
+    }
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream(dir / (name + ".json")) << text;
+    }
+    void catalogue(const std::string& build) {
+        write("build", "{\"scenes\": " + build + "}");
+        ASSERT_TRUE(world.scenes().set_scenes_folder(dir));
+    }
+    void step(int n = 1) {
+        for (int i = 0; i < n; ++i) world.step(1.0 / 72);
+    }
+};
+
+const char* kTwoObjects = R"({"objects": [
+  {"name": "A", "position": [1, 2, 3], "tag": "Player", "components": [
+     {"type": "Sample", "speed": 4, "count": 2, "on": true, "label": "hallo", "offset": [0, 1, 0],
+      "key": "keypad5", "target": "/B", "other": "/B", "list": ["/B", "/A/Kid"]}],
+   "children": [{"name": "Kid", "active": false}]},
+  {"name": "B", "components": [{"type": "Sample"}]}
+]})";
+
+TEST_F(SceneTest, FieldsReadByTheirDeclaredTypesAndReferencesResolveBeforeCreation) {
+    SceneDesc desc = parse_scene_text(kTwoObjects, "scenes/T.json");
+    instantiate_scene(world, desc);
+    EXPECT_TRUE(logs.lines().empty()) << logs.lines()[0].text;
+    GameObject* a = world.find_path("/A");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->tag(), "Player");
+    EXPECT_EQ(a->position(), glm::vec3(1, 2, 3));
+    auto* s = a->get_component<Sample>();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->speed, 4.0f);
+    EXPECT_EQ(s->count, 2);
+    EXPECT_TRUE(s->on);
+    EXPECT_EQ(s->label, "hallo");
+    EXPECT_EQ(s->key, Key::keypad5);
+    EXPECT_EQ(s->target.get(), world.find_path("/B"));
+    EXPECT_EQ(s->other.get(), world.find_path("/B")->get_component<Sample>());
+    ASSERT_EQ(s->list.size(), 2u);
+    EXPECT_EQ(s->list[1].get(), world.find_path("/A/Kid"));
+    EXPECT_EQ(s->seen_at_create, "B") << "an object later in the file exists when creation runs";
+    EXPECT_FALSE(world.find_path("/A/Kid")->active_in_hierarchy());
+    const TypeInfo* t = registry().find("Sample");
+    EXPECT_EQ(print_field(*t, *s, "list", nullptr), "[/B, /A/Kid]");
+    EXPECT_EQ(print_field(*t, *s, "offset", nullptr), "(0, 1, 0)");
+    EXPECT_EQ(print_field(*t, *s, "on", nullptr), "True");
+}
+
+TEST_F(SceneTest, BadFieldsAreReportedWithFileObjectAndFieldAndTheRestLoads) {
+    struct Case {
+        const char* component_json;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {R"({"type": "Nope"})", "scenes/Bad.json: object \"/A\", component Nope: unknown component type"},
+        {R"({"type": "Sample", "speeed": 1})", "scenes/Bad.json: object \"/A\", component Sample, field \"speeed\": unknown field"},
+        {R"({"type": "Sample", "speed": "fast"})", "field \"speed\": expected a number"},
+        {R"({"type": "Sample", "count": 1.5})", "field \"count\": expected a whole number"},
+        {R"({"type": "Sample", "offset": [1, 2]})", "field \"offset\": expected [x, y, z]"},
+        {R"({"type": "Sample", "target": "/Nowhere"})", "field \"target\": no object at \"/Nowhere\""},
+        {R"({"type": "Sample", "other": "/C"})", "field \"other\": no matching component on \"/C\""},
+        {R"({"type": "Sample", "list": ["/C", "/X"]})", "field \"list[1]\": no object at \"/X\""},
+        {R"({"type": "Sample", "key": "hyper"})", "field \"key\": unknown key \"hyper\""},
+    };
+    for (const Case& c : cases) {
+        World w{registry()};
+        logs.clear();
+        std::string text = std::string(R"({"objects": [{"name": "A", "components": [)") + c.component_json +
+                           R"(, {"type": "Sample", "label": "second"}]}, {"name": "C"}]})";
+        instantiate_scene(w, parse_scene_text(text, "scenes/Bad.json"));
+        ASSERT_TRUE(logs.contains(c.expected)) << c.component_json << " gave: "
+                                               << (logs.lines().empty() ? "nothing" : logs.lines()[0].text);
+        ASSERT_NE(w.find_path("/C"), nullptr) << "later objects still load";
+        std::vector<Sample*> samples;
+        w.find_path("/A")->get_components(samples);
+        ASSERT_FALSE(samples.empty());
+        EXPECT_EQ(samples.back()->label, "second") << "later components still load";
+    }
+}
+
+TEST_F(SceneTest, BrokenFilesAndBadObjectsAreReported) {
+    SceneDesc broken = parse_scene_text("{\"objects\": [", "scenes/X.json");
+    EXPECT_FALSE(broken.readable);
+    ASSERT_FALSE(broken.errors.empty());
+    EXPECT_NE(broken.errors[0].find("scenes/X.json: syntax error"), std::string::npos);
+
+    SceneDesc odd = parse_scene_text(
+        R"({"objects": [{"position": [0, 0, 0]}, {"name": "Ok", "scale": "big", "extra": 1}, {"name": "Also"}]})",
+        "scenes/Y.json");
+    instantiate_scene(world, odd);
+    EXPECT_TRUE(logs.contains("scenes/Y.json: object [0], field \"name\": expected a string"));
+    EXPECT_TRUE(logs.contains("scenes/Y.json: object \"/Ok\", field \"scale\": expected [x, y, z]"));
+    EXPECT_TRUE(logs.contains("scenes/Y.json: object \"/Ok\", field \"extra\": unknown field"));
+    EXPECT_NE(world.find_path("/Ok"), nullptr);
+    EXPECT_NE(world.find_path("/Also"), nullptr);
+}
+
+TEST_F(SceneTest, CatalogueRefusesNamesOutsideTheFolder) {
+    write("A", R"({"objects": [{"name": "InA"}]})");
+    std::filesystem::create_directories(dir / "sub");
+    std::ofstream(dir / "sub" / "Z.json") << R"({"objects": []})";
+    std::ofstream(dir.parent_path() / "Outside.json") << R"({"objects": []})";
+    catalogue(R"(["A", "Missing"])");
+    EXPECT_TRUE(logs.contains("field \"scenes[1]\": no scene file Missing.json"));
+    EXPECT_EQ(world.scenes().build_order(), std::vector<std::string>{"A"});
+    ASSERT_TRUE(world.scenes().load_now("A"));
+    for (const char* name : {"../Outside", "sub/Z", "a/b", "", "build"}) {
+        logs.clear();
+        world.scenes().load(name);
+        step();
+        EXPECT_EQ(world.scenes().active_scene(), "A") << name;
+        EXPECT_TRUE(logs.contains("is not in the scene catalogue")) << name;
+    }
+    std::filesystem::remove(dir.parent_path() / "Outside.json");
+}
+
+TEST_F(SceneTest, LoadsTakeEffectAtTheEndOfTheFrameAndPersistingObjectsSurvive) {
+    write("A", R"({"objects": [{"name": "Keeper", "persist": true, "children": [{"name": "Inner"}]},
+                               {"name": "Switcher", "components": [{"type": "SceneLoadingQuits"}]}]})");
+    write("B", R"({"objects": [{"name": "InB"}]})");
+    catalogue(R"(["A", "B"])");
+    ASSERT_TRUE(world.scenes().load_now("A"));
+    ObjectRef switcher = world.find_path("/Switcher");
+    ObjectRef keeper = world.find_path("/Keeper");
+    struct Watch : Component {
+        bool saw_switcher_in_late = false;
+        void on_late_update() override { saw_switcher_in_late = world().find_path("/Switcher") != nullptr; }
+    };
+    auto* watch = keeper->add_component<Watch>();
+    step();
+    EXPECT_TRUE(watch->saw_switcher_in_late) << "the old scene lasts until the frame ends";
+    EXPECT_EQ(world.scenes().active_scene(), "B");
+    EXPECT_FALSE(switcher);
+    EXPECT_TRUE(keeper);
+    EXPECT_NE(world.find_path("/Keeper/Inner"), nullptr);
+    EXPECT_NE(world.find_path("/InB"), nullptr);
+}
+
+TEST_F(SceneTest, BackgroundLoadReportsProgressAndTakesOverOnTheMainThread) {
+    write("Small", R"({"objects": [{"name": "Loader"}]})");
+    std::string big = R"({"objects": [)";
+    for (int i = 0; i < 2000; ++i) big += (i ? "," : "") + std::string(R"({"name": "O)") + std::to_string(i) + "\"}";
+    write("Big", big + "]}");
+    catalogue(R"(["Small", "Big"])");
+    world.scenes().set_lockstep(true);
+    ASSERT_TRUE(world.scenes().load_now("Small"));
+    auto op = world.scenes().load_async(1);
+    ASSERT_NE(op, nullptr);
+    std::vector<float> seen{op->progress()};
+    int frames = 0;
+    while (!op->is_done() && frames < 30) {
+        step();
+        ++frames;
+        seen.push_back(op->progress());
+        if (!op->is_done()) EXPECT_EQ(world.scenes().active_scene(), "Small");
+    }
+    EXPECT_TRUE(op->is_done());
+    EXPECT_EQ(world.scenes().active_scene(), "Big");
+    EXPECT_NE(world.find_path("/O1999"), nullptr);
+    EXPECT_EQ(world.find_path("/Loader"), nullptr);
+    std::vector<float> want{0.0f, 0.3f, 0.6f, 0.9f, 1.0f};
+    EXPECT_EQ(seen, want) << "one stage a frame in lockstep, the same on every run";
+    EXPECT_EQ(world.scenes().load_async("Nope"), nullptr);
+}
+
+TEST_F(SceneTest, AnUnreadableTargetKeepsTheCurrentScene) {
+    write("A", R"({"objects": [{"name": "InA"}]})");
+    write("Broken", R"({"objects": [)");
+    catalogue(R"(["A", "Broken"])");
+    ASSERT_TRUE(world.scenes().load_now("A"));
+    world.scenes().load("Broken");
+    step();
+    EXPECT_EQ(world.scenes().active_scene(), "A");
+    EXPECT_NE(world.find_path("/InA"), nullptr);
+    EXPECT_TRUE(logs.contains("syntax error"));
+}
+
+} // namespace
+} // namespace cw
