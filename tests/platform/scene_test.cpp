@@ -232,7 +232,9 @@ TEST_F(SceneTest, BackgroundLoadReportsProgressAndTakesOverOnTheMainThread) {
         step();
         ++frames;
         seen.push_back(op->progress());
-        if (!op->is_done()) EXPECT_EQ(world.scenes().active_scene(), "Small");
+        if (!op->is_done()) {
+            EXPECT_EQ(world.scenes().active_scene(), "Small");
+        }
     }
     EXPECT_TRUE(op->is_done());
     EXPECT_EQ(world.scenes().active_scene(), "Big");
