@@ -18,7 +18,9 @@ bool Settings::load(const std::filesystem::path& file) {
     try {
         j = nlohmann::json::parse(in);
     } catch (const nlohmann::json::parse_error& e) {
-        log::error("Settings file " + file.string() + ": " + e.what() + "; the defaults stay");
+        // Only the position: the parser's own message quotes the text it read, the code included.
+        log::error("Settings file " + file.string() + ": syntax error at byte " + std::to_string(e.byte) +
+                   "; the defaults stay");
         return false;
     }
     if (!j.is_object()) {

@@ -1,0 +1,146 @@
+// The headless runner: script parsing, the print forms, frame counting and script errors.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/script.h"
+
+namespace cw {
+namespace {
+
+TEST(ScriptParser, AcceptsTheCommandsAndReportsTheFirstFaultWithItsLine) {
+    const char* good = R"(# a comment
+frames 3
+wait 0.5
+key down return
+key up keypad5
+mouse down left
+mouse move 3 -4
+focus "/Canvas/Code Feld"
+text "Lindwurm 4078"
+click /Canvas/Ok
+press RightPrimary
+release RightPrimary
+value LeftStick 0 1
+rotation HeadRotation 0 0 0 1
+place /Player 1 2 3
+call /Gate LoadMainMenuPW.HauptmenuLoader
+activate /A
+deactivate /A
+variable BudgetPlanung 5
+print scene
+print /A
+print /A forward
+print /A children
+print /A Text.text   # trailing comment
+)";
+    std::vector<ScriptCommand> commands;
+    ScriptError error;
+    ASSERT_TRUE(parse_script(good, commands, error)) << error.line << ": " << error.message;
+    ASSERT_EQ(commands.size(), 23u);
+    EXPECT_EQ(commands[0].line, 2);
+    EXPECT_EQ(commands[6].words, (std::vector<std::string>{"focus", "/Canvas/Code Feld"}));
+    EXPECT_EQ(commands[7].words[1], "Lindwurm 4078");
+
+    const std::pair<const char*, int> bad[] = {
+        {"frames 1\njump 3\n", 2},          {"frames x\n", 1},         {"wait -1\n", 1},
+        {"key press a\n", 1},               {"text \"open\n", 1},      {"place /A 1 2\n", 1},
+        {"call /A Operation\n", 1},         {"print\n", 1},            {"frames 1\n\n# c\nmouse fly\n", 4},
+        {"rotation HeadRotation 0 0 0\n", 1}};
+    for (auto& [text, line] : bad) {
+        EXPECT_FALSE(parse_script(text, commands, error)) << text;
+        EXPECT_EQ(error.line, line) << text;
+        EXPECT_FALSE(error.message.empty());
+    }
+}
+
+struct RunResult {
+    int exit_code = -1;
+    std::string out;
+};
+
+struct HeadlessRun : ::testing::Test {
+    std::filesystem::path dir;
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              (std::string("cw_headless_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir / "scenes");
+        std::ofstream(dir / "scenes" / "build.json") << R"({"scenes": ["Start", "Other"]})";
+        std::ofstream(dir / "scenes" / "Start.json") << R"({"objects": [
+            {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+               {"name": "Label Feld", "position": [1, 2, 3], "components": [{"type": "Text", "text": ""}]},
+               {"name": "Bar", "components": [{"type": "Image", "fillAmount": 0.25}]}]},
+            {"name": "Turned", "rotation": [0, 90, 0], "active": false}]})";
+        std::ofstream(dir / "scenes" / "Other.json") << R"({"objects": []})";
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    RunResult run(const std::string& script, const std::string& extra = "") {
+        std::ofstream(dir / "script.txt") << script;
+        std::string cmd = std::string(CITYWALK_RUNNER) + " --headless --scenes " + (dir / "scenes").string() +
+                          " --script " + (dir / "script.txt").string() + " " + extra + " 2>&1";
+        RunResult r;
+        FILE* p = popen(cmd.c_str(), "r");
+        std::array<char, 4096> buf;
+        while (size_t n = fread(buf.data(), 1, buf.size(), p)) r.out.append(buf.data(), n);
+        int status = pclose(p);
+        r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return r;
+    }
+};
+
+TEST_F(HeadlessRun, PrintFormsAsTheContractGivesThem) {
+    RunResult r = run(R"(print scene
+print "/Canvas/Label Feld"
+print /Turned
+print /Turned forward
+print /Canvas children
+print "/Canvas/Label Feld" Text.text
+print /Canvas/Bar Image.fillAmount
+print /Canvas/Bar Text.text
+print /Nobody
+)");
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(r.out, "scene = Start\n"
+                     "/Canvas/Label Feld active=True activeInHierarchy=True position=(1, 2, 3)\n"
+                     "/Turned active=False activeInHierarchy=False position=(0, 0, 0)\n"
+                     "/Turned forward = (1, 0, 0)\n"
+                     "/Canvas children = 2\n"
+                     "/Canvas/Label Feld Text.text = \n"
+                     "/Canvas/Bar Image.fillAmount = 0.25\n"
+                     "/Canvas/Bar Text.text missing\n"
+                     "/Nobody missing\n");
+}
+
+TEST_F(HeadlessRun, ScriptFaultsExitNonZeroWithTheLineNumber) {
+    RunResult parse = run("frames 1\nfly away\n");
+    EXPECT_EQ(parse.exit_code, 2);
+    EXPECT_NE(parse.out.find("script error at line 2"), std::string::npos) << parse.out;
+    EXPECT_EQ(parse.out.find("scene ="), std::string::npos) << "nothing runs before a parse fault";
+
+    RunResult running = run("print scene\nactivate /Nowhere\nprint scene\n");
+    EXPECT_EQ(running.exit_code, 1);
+    EXPECT_NE(running.out.find("scene = Start\nscript error at line 2: no object at '/Nowhere'"), std::string::npos)
+        << running.out;
+    EXPECT_EQ(running.out.rfind("scene ="), running.out.find("scene =")) << "later commands do not run";
+
+    RunResult field = run("print /Canvas/Bar Image.nofield\n");
+    EXPECT_EQ(field.exit_code, 1);
+}
+
+TEST_F(HeadlessRun, StartSceneOptionAndUnknownScene) {
+    RunResult other = run("print scene\n", "--scene Other");
+    EXPECT_EQ(other.out, "scene = Other\n");
+    RunResult unknown = run("print scene\n", "--scene ../Start");
+    EXPECT_NE(unknown.exit_code, 0);
+    EXPECT_NE(unknown.out.find("[error] Scene \"../Start\" is not in the scene catalogue"), std::string::npos)
+        << unknown.out;
+}
+
+} // namespace
+} // namespace cw
