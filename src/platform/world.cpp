@@ -93,11 +93,7 @@ void World::component_activity_changed(Component& c) {
 
 void World::object_deactivated(GameObject& o) {
     for (auto& r : routines_)
-        if (!r->stopped && r->object == &o) {
-            r->stopped = true;
-            routines_dirty_ = true;
-            if (!r->running) r->handle.destroy();
-        }
+        if (r->object == &o) stop_entry(*r);
 }
 
 void World::dont_destroy_on_load(GameObject* o) {
@@ -588,26 +584,28 @@ void World::resume_routines(bool end_of_frame) {
     in_end_of_frame_ = false;
 }
 
+void World::stop_entry(RoutineEntry& r) {
+    if (r.stopped) return;
+    r.stopped = true;
+    routines_dirty_ = true;
+    if (!r.running) r.handle.destroy();
+}
+
 void World::stop_routine(RoutineId id) {
-    for (auto& r : routines_) {
-        if (r->stopped) continue;
-        if (r->id == id || r->parent == id) {
-            RoutineId child_of = r->id;
-            r->stopped = true;
-            routines_dirty_ = true;
-            if (!r->running) r->handle.destroy();
-            if (child_of != id) continue;
+    // A routine waiting on a child started with co_await takes the child along.
+    while (id) {
+        RoutineId child = 0;
+        for (auto& r : routines_) {
+            if (r->id == id) stop_entry(*r);
+            else if (r->parent == id && !r->stopped) child = r->id;
         }
+        id = child;
     }
 }
 
 void World::stop_routines_of(const Component& owner) {
     for (auto& r : routines_)
-        if (!r->stopped && r->component == &owner) {
-            r->stopped = true;
-            routines_dirty_ = true;
-            if (!r->running) r->handle.destroy();
-        }
+        if (r->component == &owner) stop_entry(*r);
 }
 
 size_t World::routine_count() const {

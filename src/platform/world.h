@@ -157,6 +157,7 @@ private:
     void resume_routines(bool end_of_frame);
     void resume(RoutineEntry& entry);
     void finish_routine(RoutineEntry& entry);
+    void stop_entry(RoutineEntry& entry);
     void collect_routines();
     void destroy_now(GameObject& object);
     void destroy_component_now(Component& c);

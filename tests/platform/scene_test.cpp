@@ -245,6 +245,28 @@ TEST_F(SceneTest, BackgroundLoadReportsProgressAndTakesOverOnTheMainThread) {
     EXPECT_EQ(world.scenes().load_async("Nope"), nullptr);
 }
 
+TEST_F(SceneTest, CopiedTemplatesKeepFieldsAndPointReferencesIntoTheCopy) {
+    instantiate_scene(world, parse_scene_text(R"({"objects": [
+        {"name": "Outside"},
+        {"name": "Template", "components": [{"type": "Sample", "label": "car", "target": "/Template/Wheel",
+                                             "other": "/Template/Wheel", "list": ["/Outside", "/Template"]}],
+         "children": [{"name": "Wheel", "components": [{"type": "Sample", "enabled": false}]}]}]})",
+                                              "scenes/T.json"));
+    GameObject* tmpl = world.find_path("/Template");
+    GameObject* copy = world.instantiate(*tmpl);
+    auto* s = copy->get_component<Sample>();
+    ASSERT_NE(s, nullptr);
+    GameObject* wheel = copy->find_child("Wheel");
+    ASSERT_NE(wheel, nullptr);
+    EXPECT_EQ(s->label, "car");
+    EXPECT_EQ(s->target.get(), wheel);
+    EXPECT_EQ(s->other.get(), wheel->get_component<Sample>());
+    EXPECT_EQ(s->list[0].get(), world.find_path("/Outside"));
+    EXPECT_EQ(s->list[1].get(), copy);
+    EXPECT_EQ(s->seen_at_create, "Wheel");
+    EXPECT_FALSE(wheel->get_component<Sample>()->enabled());
+}
+
 TEST_F(SceneTest, AnUnreadableTargetKeepsTheCurrentScene) {
     write("A", R"({"objects": [{"name": "InA"}]})");
     write("Broken", R"({"objects": [)");
