@@ -1,6 +1,8 @@
 #include "platform/log.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include <fmt/format.h>
 #include <spdlog/sinks/stdout_sinks.h>
@@ -71,13 +73,23 @@ std::string format_float(float value) {
     return fmt::format("{}", value);
 }
 
+namespace {
+// Rotations leave float noise on axis-aligned results (0.99999994, 5.96e-08). A vector component
+// within a few float steps of a whole number prints as that number; anything else is kept.
+float clean(float x) {
+    float whole = std::round(x);
+    float tolerance = 4.0f * std::numeric_limits<float>::epsilon() * std::max(1.0f, std::abs(whole));
+    return std::abs(x - whole) <= tolerance ? whole : x;
+}
+} // namespace
+
 std::string format_vec3(const glm::vec3& v) {
-    return "(" + format_float(v.x) + ", " + format_float(v.y) + ", " + format_float(v.z) + ")";
+    return "(" + format_float(clean(v.x)) + ", " + format_float(clean(v.y)) + ", " + format_float(clean(v.z)) + ")";
 }
 
 std::string format_vec4(const glm::vec4& v) {
-    return "(" + format_float(v.x) + ", " + format_float(v.y) + ", " + format_float(v.z) + ", " +
-           format_float(v.w) + ")";
+    return "(" + format_float(clean(v.x)) + ", " + format_float(clean(v.y)) + ", " + format_float(clean(v.z)) +
+           ", " + format_float(clean(v.w)) + ")";
 }
 
 const char* level_name(LogLevel level) {

@@ -185,36 +185,44 @@ std::vector<GameObject*> instantiate_scene(World& world, const SceneDesc& scene)
     for (GameObject* o : order)
         if (!o->parent()) roots.push_back(o);
 
+    // Every component exists before any field is read, so references to components of objects
+    // later in the file resolve.
     SceneLoadContext ctx(world, scene.file);
     const TypeRegistry& types = world.types();
+    struct Made {
+        Component* component;
+        const TypeInfo* type;
+        const ComponentDesc* desc;
+        const ObjectDesc* object;
+    };
+    std::vector<Made> made;
     for (auto& [desc, object] : pairs) {
-        for (size_t ci = 0; ci < desc->components.size(); ++ci) {
-            const ComponentDesc& cd = desc->components[ci];
-            ctx.at(desc->path, cd.type);
+        for (const ComponentDesc& cd : desc->components) {
             const TypeInfo* type = types.find(cd.type);
             if (!type || !type->make_component) {
                 log::error(scene.file + ": object \"" + desc->path + "\", component " + cd.type +
                            ": unknown component type; skipped");
                 continue;
             }
-            std::unique_ptr<Component> c = type->make_component();
-            for (auto& [key, value] : cd.fields.items()) {
-                ctx.field_stack.assign(1, key);
-                if (key == "enabled") {
-                    if (value.is_boolean()) Hooks::set_enabled_flag(*c, value.get<bool>());
-                    else ctx.error("expected true or false");
-                    continue;
-                }
-                const FieldInfo* f = type->field(key);
-                if (!f) {
-                    ctx.error("unknown field");
-                    continue;
-                }
-                f->read(c.get(), value, ctx);
-            }
-            ctx.field_stack.clear();
-            object->attach(std::move(c), type);
+            made.push_back({object->attach(type->make_component(), type), type, &cd, desc});
         }
+    }
+    for (const Made& m : made) {
+        ctx.at(m.object->path, m.type->name);
+        for (auto& [key, value] : m.desc->fields.items()) {
+            ctx.field_stack.assign(1, key);
+            if (key == "enabled") {
+                if (value.is_boolean()) Hooks::set_enabled_flag(*m.component, value.get<bool>());
+                else ctx.error("expected true or false");
+                continue;
+            }
+            const FieldInfo* f = m.type->field(key);
+            if (!f)
+                ctx.error("unknown field");
+            else
+                f->read(static_cast<void*>(m.component), value, ctx);
+        }
+        ctx.field_stack.clear();
     }
     for (auto& [desc, object] : pairs) {
         if (!desc->persist) continue;

@@ -164,9 +164,13 @@ void SceneManager::end_of_frame() {
             continue;
         }
         if (lockstep_) {
+            // The last stage is shown only once the worker has handed over its result, so that
+            // the takeover frame is the same on every run.
             int want = a->visible_stage_ + 1;
-            while (a->stage_.load() < want && !a->finished_.load(std::memory_order_acquire))
-                std::this_thread::sleep_for(std::chrono::microseconds(50));
+            auto reached = [&] {
+                return a->finished_.load(std::memory_order_acquire) || (want < 3 && a->stage_.load() >= want);
+            };
+            while (!reached()) std::this_thread::sleep_for(std::chrono::microseconds(50));
             a->visible_stage_ = std::min(3, want);
         } else {
             a->visible_stage_ = a->finished_.load(std::memory_order_acquire) ? 3 : std::min(2, a->stage_.load());

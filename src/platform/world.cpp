@@ -370,7 +370,8 @@ void World::dispatch(ListKind kind, std::uint8_t unused_bit, Call call) {
     const size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {
         Component* c = list[i];
-        if (!c) continue;
+        // One enabled during this phase gets its first-frame step first, in the next pass.
+        if (!c || !c->started_) continue;
         call(*c);
         if ((c->unused_hooks_ & unused_bit) && list[i] == c) list_remove(kind, *c);
     }

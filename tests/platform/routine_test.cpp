@@ -151,9 +151,9 @@ TEST_F(RoutineTest, DisablingOnlyTheComponentKeepsItsRoutines) {
 
 TEST_F(RoutineTest, DestroyingTheObjectStopsItsRoutines) {
     r->start_routine(r->Forever());
-    world.destroy(obj);
+    world.destroy(obj); // at the end of the next frame
     frames(3);
-    EXPECT_EQ(r->trace.size(), 1u);
+    EXPECT_EQ(r->trace, (std::vector<std::string>{"tick@0", "tick@1"}));
     EXPECT_EQ(world.routine_count(), 0u);
 }
 
