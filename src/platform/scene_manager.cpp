@@ -17,8 +17,9 @@ AsyncLoad::~AsyncLoad() {
 }
 
 float AsyncLoad::progress() const {
+    static constexpr float kProgress[4] = {0.0f, 0.3f, 0.6f, 0.9f};
     if (done_) return 1.0f;
-    return 0.3f * static_cast<float>(visible_stage_);
+    return kProgress[visible_stage_];
 }
 
 SceneManager::SceneManager(World& world) : world_(world) {}

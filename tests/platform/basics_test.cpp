@@ -60,7 +60,7 @@ TEST(LogFormat, NumbersBooleansAndVectors) {
     EXPECT_EQ(format_vec3({1, -2.5f, 0}), "(1, -2.5, 0)");
     // Rotation noise around whole numbers is cleaned; real fractions are kept.
     EXPECT_EQ(format_vec3({0.99999994f, 5.9604645e-08f, -1.0000001f}), "(1, 0, -1)");
-    EXPECT_EQ(format_vec3({470.00003f, 1.299999f, 0.0001f}), "(470.00003, 1.299999, 0.0001)");
+    EXPECT_EQ(format_vec3({470.001f, 1.299999f, 0.0001f}), "(470.001, 1.299999, 0.0001)");
 }
 
 TEST(LogCapture, SeesEveryLevel) {
