@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -138,23 +139,27 @@ public:
     Event<const std::string&> onEndEdit;
 
     bool focused() const { return focused_; }
-    void focus();   // selects the field and puts the caret at the end
+    void focus();   // selects the field and puts the caret at the end (if it can be selected)
     void unfocus(); // raises onEndEdit
     void set_text(std::string value); // raises onValueChanged when it changes
-    // Typed text: printable characters are appended at the caret, "\b" removes the one before.
+    // Typed text (UTF-8): printable characters are inserted at the caret, "\b" removes the whole
+    // code point before it; control characters are ignored. `characterLimit` counts code points.
+    // The backspace key of a frame reaches the focused field as "\b" (UiSystem::dispatch).
     void type(std::string_view utf8);
-    size_t caret() const { return caret_; }
-    // What the field shows: the text, or dots for a password field.
+    // In bytes, on a character boundary.
+    size_t caret() const;
+    // What the field shows: the text, or one dot per character for a password field.
     std::string display_text() const;
 
 protected:
-    void on_update() override;
     void on_disable() override;
-    void on_pointer_click(const PointerEvent&) override { focus(); }
+    // A press focuses the field (after selecting it, as every selectable control does).
+    void on_pointer_down(const PointerEvent& e) override;
 
 private:
     bool focused_ = false;
-    size_t caret_ = 0; // in bytes, always on a character boundary
+    // Bytes after the caret: text assigned directly keeps the caret where it was from the end.
+    size_t after_caret_ = 0;
 };
 
 class Slider : public Selectable {
@@ -186,19 +191,26 @@ public:
     explicit UiSystem(World& world) : world_(world) {}
 
     Selectable* selected() const { return selected_.get(); }
+    // nullptr clears the selection; a control that is not active and enabled is not selected.
+    // Selecting another control ends editing in the focused field.
     void set_selected(Selectable* s);
     InputField* focused_field() const { return focused_.get(); }
-    void set_focused(InputField* f) { focused_ = f; }
-    // Enabled, interactable controls in scene order.
+    // Focuses `f` (as InputField::focus) or, with nullptr, ends editing in the focused field.
+    void set_focused(InputField* f);
+    // Enabled, interactable controls on active objects in scene order (the roots depth-first,
+    // parents before children). `out` is cleared first.
     void selectables(std::vector<Selectable*>& out) const;
-    // Moves the selection along the current control's up/down neighbours; false if none.
+    // Moves the selection along the current control's up/down neighbours; false (selection
+    // unchanged) when nothing is selected or the neighbour is missing or cannot be selected.
     bool navigate_up();
     bool navigate_down();
-    // A click on the current selection.
+    // The submit of a controller: presses the selected button, or focuses the selected field.
     void submit();
 
     // Queued for the next input phase: pointer enter, press, release and click on `target`
-    // (a press also selects a selectable control), as a mouse click does.
+    // (a press also selects a selectable control), as a mouse click does. The pointer then stays
+    // over `target`: a click elsewhere first sends it pointer exit, and a further click on it
+    // sends no second enter.
     void queue_click(GameObject* target);
     void queue_pointer_enter(GameObject* target);
     void queue_pointer_exit(GameObject* target);
@@ -212,11 +224,16 @@ private:
         enum Kind { click, enter, exit, focus } kind;
         ObjectRef target;
     };
-    void deliver(GameObject& target, void (*hook)(Component&, const PointerEvent&), const PointerEvent& e);
+    friend class InputField;
+    // False (nothing delivered) when the target is gone or inactive.
+    bool deliver(GameObject& target, void (*hook)(Component&, const PointerEvent&), const PointerEvent& e);
+    void click(GameObject& target, const PointerEvent& e);
+    void move_pointer_to(GameObject* target, const PointerEvent& e); // exit the old, enter the new
 
     World& world_;
     Handle<Selectable> selected_;
     Handle<InputField> focused_;
+    ObjectRef hovered_; // the object the pointer is over since the last click or enter
     std::vector<Queued> queue_;
     std::vector<Queued> work_;
 };
