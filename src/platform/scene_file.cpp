@@ -21,7 +21,7 @@ bool read_vec3(const json& v, glm::vec3& out) {
     return true;
 }
 
-void describe_object(const json& j, const std::string& parent_path, size_t index, SceneDesc& scene,
+void describe_object(json& j, const std::string& parent_path, size_t index, SceneDesc& scene,
                      std::vector<ObjectDesc>& out) {
     std::string where = parent_path + "[" + std::to_string(index) + "]";
     if (!j.is_object()) {
@@ -56,7 +56,7 @@ void describe_object(const json& j, const std::string& parent_path, size_t index
                 continue;
             }
             for (size_t i = 0; i < value.size(); ++i) {
-                const json& c = value[i];
+                json& c = value[i];
                 auto type = c.is_object() ? c.find("type") : c.end();
                 if (!c.is_object() || type == c.end() || !type->is_string()) {
                     field_error("components[" + std::to_string(i) + "].type", "expected a type name; component skipped");
@@ -64,9 +64,9 @@ void describe_object(const json& j, const std::string& parent_path, size_t index
                 }
                 ComponentDesc d;
                 d.type = type->get<std::string>();
-                d.fields = json::object();
-                for (auto& [fk, fv] : c.items())
-                    if (fk != "type") d.fields[fk] = fv;
+                // The document is ours: move the entry instead of copying its values.
+                d.fields = std::move(c);
+                d.fields.erase("type");
                 o.components.push_back(std::move(d));
             }
         } else if (key == "children") {
@@ -83,7 +83,7 @@ void describe_object(const json& j, const std::string& parent_path, size_t index
     out.push_back(std::move(o));
 }
 
-SceneDesc describe(const json& root, const std::string& file) {
+SceneDesc describe(json& root, const std::string& file) {
     SceneDesc scene;
     scene.file = file;
     if (!root.is_object()) {
