@@ -57,8 +57,8 @@ public:
     bool mouse_button_up(int button) const;
     // Screen position in pixels, origin bottom left.
     glm::vec2 mouse_position() const { return mouse_position_; }
-    // "Mouse X", "Mouse Y": this frame's mouse movement times 0.1; "Mouse ScrollWheel".
-    // Other names read 0.
+    // "Mouse X", "Mouse Y": this frame's mouse movement in pixels times 0.1; "Mouse ScrollWheel":
+    // this frame's scrolling in notches times 0.1. Other names read 0.
     float axis(std::string_view name) const;
 
     // Cursor.
@@ -72,7 +72,8 @@ public:
     // Text typed this frame (for the focused input field).
     const std::string& typed_text() const { return typed_; }
 
-    // Feeding: queued now, applied by begin_frame() in the next input phase, in order.
+    // Feeding: queued now, applied by begin_frame() in the next input phase, in order. A mouse
+    // move also moves the position; a position event moves it without movement (axes read 0).
     void queue_key(Key k, bool down);
     void queue_mouse_button(int button, bool down);
     void queue_mouse_move(float dx, float dy);

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -42,7 +43,11 @@ struct CallbackContext {
     glm::vec3 read_vec3() const;
 };
 
-// One of the three events of an action: an ordered list of (component, handler) pairs.
+// One of the three events of an action: an ordered list of (component, handler) pairs, called in
+// the order added. An entry removed while the event is being raised is still called in that raise
+// if it was present when the raise began; an entry added during a raise is first called by the
+// next raise (the rule of platform/event.h). Adding a pair twice calls it twice; remove() drops
+// the latest matching pair only.
 class ActionEvent {
 public:
     template <class T>
@@ -73,9 +78,12 @@ private:
         const void* owner;
         std::uint64_t key;
         std::function<void(const CallbackContext&)> fn;
-        bool removed = false;
+        std::uint64_t removed_at = 0; // 0: present; else the removal's sequence number
     };
-    std::vector<Entry> entries_;
+    // A deque keeps entries in place when entries are added during a raise; removed entries are
+    // erased only once no raise is running.
+    std::deque<Entry> entries_;
+    std::uint64_t removals_ = 0;
     int depth_ = 0;
 };
 
@@ -140,7 +148,8 @@ public:
     InputAction& add(std::string name, ActionType type); // for tests and code-built set-ups
 
     // Control values fed by front ends ("<Gamepad>/buttonSouth" -> 1, "<XRController>{RightHand}/
-    // devicePosition" -> x y z). Keyboard controls are read from the keyboard itself.
+    // devicePosition" -> x y z). Keyboard controls ("<Keyboard>/" + a key name) are read from the
+    // keyboard itself; every other path, "<Keyboard>/" stand-ins for poses included, reads these.
     void set_control(const std::string& path, glm::vec4 value);
     glm::vec4 control(const std::string& path) const;
 
