@@ -283,20 +283,17 @@ glm::vec4 InputActions::control(const std::string& path) const {
     return it == controls_.end() ? glm::vec4(0.0f) : it->second;
 }
 
-namespace {
-
-// One control: a keyboard key by its name, or a value fed by a front end.
-glm::vec4 read_control(const std::string& path, const Input& keyboard,
-                       const std::map<std::string, glm::vec4, std::less<>>& controls) {
-    if (path.starts_with(kKeyboard)) {
-        if (auto k = key_from_name(std::string_view(path).substr(kKeyboard.size())))
-            return keyboard.key(*k) ? glm::vec4(1.0f, 0.0f, 0.0f, 0.0f) : glm::vec4(0.0f);
-    }
-    auto it = controls.find(path);
-    return it == controls.end() ? glm::vec4(0.0f) : it->second;
+void InputActions::resolve(const ActionBinding& b) {
+    b.resolved = true;
+    if (b.path.starts_with(kKeyboard))
+        if (auto k = key_from_name(std::string_view(b.path).substr(kKeyboard.size()))) b.key = *k;
+    // Map nodes stay put, so the binding can keep a pointer to its control's value.
+    if (b.key == Key::none) b.control = &controls_[b.path];
+    if (b.composite == "up") b.direction = {0.0f, 1.0f};
+    else if (b.composite == "down") b.direction = {0.0f, -1.0f};
+    else if (b.composite == "left") b.direction = {-1.0f, 0.0f};
+    else if (b.composite == "right") b.direction = {1.0f, 0.0f};
 }
-
-} // namespace
 
 void InputActions::dispatch(const Input& keyboard) {
     // By index: a handler may add actions.
@@ -311,14 +308,12 @@ void InputActions::dispatch(const Input& keyboard) {
             glm::vec2 composite(0.0f);
             bool has_composite = false;
             for (const ActionBinding& b : a.bindings()) {
-                const glm::vec4 c = read_control(b.path, keyboard, controls_);
+                if (!b.resolved) resolve(b);
+                const glm::vec4 c = b.key != Key::none ? glm::vec4(keyboard.key(b.key) ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f)
+                                                       : *b.control;
                 if (!b.composite.empty()) {
                     has_composite = true;
-                    const float amount = glm::length(c);
-                    if (b.composite == "up") composite.y += amount;
-                    else if (b.composite == "down") composite.y -= amount;
-                    else if (b.composite == "left") composite.x -= amount;
-                    else if (b.composite == "right") composite.x += amount;
+                    composite += b.direction * glm::length(c);
                     continue;
                 }
                 const float m = glm::length(c);

@@ -25,6 +25,8 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec2.hpp>
 
+#include "platform/input.h"
+
 namespace cw {
 
 class Component;
@@ -90,6 +92,12 @@ private:
 struct ActionBinding {
     std::string path;       // "<Keyboard>/space", "<Gamepad>/buttonSouth", "<XRController>{RightHand}/primaryButton"
     std::string composite;  // for 2D keyboard composites: "up", "down", "left", "right"; else empty
+
+    // Resolved once, on the first dispatch, so that a frame looks nothing up by name.
+    mutable bool resolved = false;
+    mutable Key key = Key::none;                 // a keyboard key, or none
+    mutable const glm::vec4* control = nullptr;  // else the value a front end feeds
+    mutable glm::vec2 direction{0.0f};           // a composite part's direction
 };
 
 class InputAction {
@@ -158,6 +166,8 @@ public:
     void dispatch(const Input& keyboard);
 
 private:
+    void resolve(const ActionBinding& binding);
+
     std::vector<std::unique_ptr<InputAction>> actions_;
     std::map<std::string, glm::vec4, std::less<>> controls_;
 };
