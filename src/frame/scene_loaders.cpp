@@ -9,15 +9,14 @@
 namespace cw {
 namespace {
 
-// Registers / removes the (component, handler) pair on the action's "started" event. An unset
-// reference binds nothing.
+// Every controller loader reacts to "started".
 template <class T>
-void bind_started(InputActionRef& ref, T* owner, void (T::*handler)(const CallbackContext&)) {
-    if (ref) ref->started.add(owner, handler);
+void bind_started(const InputActionRef& ref, T* owner, void (T::*handler)(const CallbackContext&)) {
+    bind(ref, &InputAction::started, owner, handler);
 }
 template <class T>
-void unbind_started(InputActionRef& ref, T* owner, void (T::*handler)(const CallbackContext&)) {
-    if (ref) ref->started.remove(owner, handler);
+void unbind_started(const InputActionRef& ref, T* owner, void (T::*handler)(const CallbackContext&)) {
+    unbind(ref, &InputAction::started, owner, handler);
 }
 
 void warn_missing(const Component& c, const char* field) {

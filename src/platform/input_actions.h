@@ -147,6 +147,22 @@ struct InputActionRef {
     explicit operator bool() const { return action != nullptr; }
 };
 
+// The button-binding pattern: a component registers its (component, handler) pair on an event of
+// an action it references when it is enabled and removes exactly that pair when it is disabled.
+// An unset reference binds nothing.
+//   void on_enable() override { bind(primaryButton, &InputAction::started, this, &T::Primary); }
+//   void on_disable() override { unbind(primaryButton, &InputAction::started, this, &T::Primary); }
+template <class T>
+void bind(const InputActionRef& ref, ActionEvent InputAction::*event, T* owner,
+          void (T::*handler)(const CallbackContext&)) {
+    if (ref) (ref.action->*event).add(owner, handler);
+}
+template <class T>
+void unbind(const InputActionRef& ref, ActionEvent InputAction::*event, T* owner,
+            void (T::*handler)(const CallbackContext&)) {
+    if (ref) (ref.action->*event).remove(owner, handler);
+}
+
 class InputActions {
 public:
     // Loads the actions file; returns false after logging an error naming file and field.
