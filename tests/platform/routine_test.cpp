@@ -14,10 +14,11 @@ constexpr double kDt = 0.25; // four frames a second keeps the arithmetic readab
 class Runner : public Component {
 public:
     std::vector<std::string> trace;
+    std::vector<std::string>* sink = &trace; // tests that destroy the runner read a trace of their own
     bool flag = false;
 
     void mark(const std::string& what) {
-        trace.push_back(what + "@" + std::to_string(world().clock().frame_count()));
+        sink->push_back(what + "@" + std::to_string(world().clock().frame_count()));
     }
 
     Routine Seconds() {
@@ -150,10 +151,12 @@ TEST_F(RoutineTest, DisablingOnlyTheComponentKeepsItsRoutines) {
 }
 
 TEST_F(RoutineTest, DestroyingTheObjectStopsItsRoutines) {
+    std::vector<std::string> trace;
+    r->sink = &trace;
     r->start_routine(r->Forever());
     world.destroy(obj); // at the end of the next frame
     frames(3);
-    EXPECT_EQ(r->trace, (std::vector<std::string>{"tick@0", "tick@1"}));
+    EXPECT_EQ(trace, (std::vector<std::string>{"tick@0", "tick@1"}));
     EXPECT_EQ(world.routine_count(), 0u);
 }
 
