@@ -1,5 +1,6 @@
 // The engine's own component types with their scene field names: the UI model here; the media,
 // drawing and physics types join them below.
+#include "platform/physics.h"
 #include "platform/reflect_build.h"
 #include "platform/ui.h"
 
@@ -207,8 +208,9 @@ void register_ui(TypeRegistry& registry) {
 
 void register_platform(TypeRegistry& registry) {
     register_ui(registry);
-    // Media (AudioSource, VideoPlayer, Animator), drawing (MeshRenderer, Light, Camera, Material)
-    // and physics (colliders, Rigidbody, CharacterController) types are registered here.
+    register_physics(registry); // colliders, Rigidbody, CharacterController
+    // Media (AudioSource, VideoPlayer, Animator) and drawing (MeshRenderer, Light, Camera,
+    // Material) types are registered here.
 }
 
 } // namespace cw

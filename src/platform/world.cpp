@@ -7,6 +7,7 @@
 #include "platform/input.h"
 #include "platform/input_actions.h"
 #include "platform/log.h"
+#include "platform/physics.h"
 #include "platform/reflect.h"
 #include "platform/scene_manager.h"
 #include "platform/settings.h"
@@ -19,10 +20,13 @@ World::World() : World(TypeRegistry::shared()) {}
 World::World(const TypeRegistry& types)
     : types_(types), input_(std::make_unique<Input>()), actions_(std::make_unique<InputActions>()),
       ui_(std::make_unique<UiSystem>(*this)), scenes_(std::make_unique<SceneManager>(*this)),
-      settings_(std::make_unique<Settings>()), assets_(std::make_unique<AssetStore>(*this)) {}
+      settings_(std::make_unique<Settings>()), assets_(std::make_unique<AssetStore>(*this)),
+      own_physics_(std::make_unique<Physics>(*this)), physics_(own_physics_.get()) {}
 
 World::~World() {
     scenes_->shutdown();
+    // Services go first, newest first: they may hold handles and listeners into the scene.
+    while (!services_.empty()) services_.pop_back();
     // Tear down without running hooks into half-destroyed services: stop routines first.
     for (auto& r : routines_)
         if (!r->stopped && r->handle) r->handle.destroy(), r->stopped = true;

@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <vector>
 
 #include "platform/clock.h"
@@ -34,6 +35,7 @@ class UiSystem;
 class SceneManager;
 class Settings;
 class AssetStore;
+class Physics;
 
 // The physics engine plugs in here; the world calls it once per fixed step.
 class PhysicsBackend {
@@ -86,6 +88,7 @@ public:
     // Frame -----------------------------------------------------------------------------------
     void step(double dt);
     void set_draw_callback(std::function<void()> draw) { draw_ = std::move(draw); }
+    // Replaces the world's own physics for the fixed steps (nullptr: no simulation).
     void set_physics(PhysicsBackend* physics) { physics_ = physics; }
     // At most this many fixed steps run in one frame; the rest of the backlog is dropped.
     void set_max_physics_steps(int n) { max_physics_steps_ = n; }
@@ -104,7 +107,18 @@ public:
     SceneManager& scenes() { return *scenes_; }
     Settings& settings() { return *settings_; }
     AssetStore& assets() { return *assets_; }
+    // Colliders, rigid bodies, ray casts (platform/physics.h).
+    Physics& physics() { return *own_physics_; }
     const TypeRegistry& types() const { return types_; }
+    // Services of the stand-in packages (the conversation engine, ...): one of each type per
+    // world, made on first use with T(World&), destroyed with the world before its objects.
+    template <class T>
+    T& service() {
+        for (auto& s : services_)
+            if (s.type == typeid(T)) return *static_cast<T*>(s.object.get());
+        services_.push_back({typeid(T), std::shared_ptr<void>(std::make_shared<T>(*this))});
+        return *static_cast<T*>(services_.back().object.get());
+    }
 
     // Routines (components call these through their own start_routine) -------------------------
     RoutineId start_routine(Component& owner, Routine routine);
@@ -173,7 +187,13 @@ private:
     std::unique_ptr<SceneManager> scenes_;
     std::unique_ptr<Settings> settings_;
     std::unique_ptr<AssetStore> assets_;
+    std::unique_ptr<Physics> own_physics_;
     PhysicsBackend* physics_ = nullptr;
+    struct Service {
+        std::type_index type;
+        std::shared_ptr<void> object;
+    };
+    std::vector<Service> services_;
     std::function<void()> draw_;
 
     std::vector<std::unique_ptr<GameObject>> objects_;
