@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cmath>
 
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include "platform/collision.h"
@@ -25,6 +26,7 @@ namespace {
 
 constexpr float kContactSlop = 0.01f; // solid colliders this close count as touching
 constexpr float kFarRay = 1.0e5f;     // "no maximum" for rays
+constexpr float kBroadphaseMargin = 0.25f;
 
 float max_abs(const glm::vec3& v) { return std::max({std::abs(v.x), std::abs(v.y), std::abs(v.z)}); }
 
@@ -68,9 +70,50 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProx
     return a && b && pair_wanted(*a, *b);
 }
 
+namespace {
+
+// Two convex shapes overlap when their cores (shapes without margin) are closer than the margins
+// together, or intersect.
+bool convex_overlap(const btCollisionObject* o0, const btCollisionObject* o1) {
+    const auto* s0 = static_cast<const btConvexShape*>(o0->getCollisionShape());
+    const auto* s1 = static_cast<const btConvexShape*>(o1->getCollisionShape());
+    const btTransform& t0 = o0->getWorldTransform();
+    const btTransform& t1 = o1->getWorldTransform();
+    const btVector3 guess = t1.getOrigin() - t0.getOrigin();
+    btGjkEpaSolver2::sResults res;
+    if (btGjkEpaSolver2::Distance(s0, t0, s1, t1, guess, res)) return res.distance < s0->getMargin() + s1->getMargin();
+    if (res.status == btGjkEpaSolver2::sResults::Penetrating) return true;
+    return btGjkEpaSolver2::Penetration(s0, t0, s1, t1, guess, res);
+}
+
+void near_callback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info) {
+    auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    auto* h0 = static_cast<const PhysObj*>(o0->getUserPointer());
+    auto* h1 = static_cast<const PhysObj*>(o1->getUserPointer());
+    if (h0 && h1 && ((h0->flags | h1->flags) & kTrigger) && !h0->compound && !h1->compound &&
+        o0->getCollisionShape()->isConvex() && o1->getCollisionShape()->isConvex()) {
+        if (d.needsCollision(o0, o1) && convex_overlap(o0, o1))
+            static_cast<Dispatcher&>(d).impl->trigger_hits.emplace_back(h0->slot, h1->slot);
+        return;
+    }
+    btCollisionDispatcher::defaultNearCallback(pair, d, info);
+}
+
+} // namespace
+
+Dispatcher::Dispatcher(btCollisionConfiguration* config, Physics::Impl* owner)
+    : btCollisionDispatcher(config), impl(owner) {
+    setNearCallback(near_callback);
+}
+
 // Records ---------------------------------------------------------------------------------------
 
 Physics::Impl::Impl() {
+    // Moving bounds are kept this much fatter than the shapes (Bullet's default is 0.05 m), so
+    // that an object moving a few centimetres a step updates the broadphase tree only every few
+    // steps; most of a crowd's step cost is those updates.
+    gDbvtMargin = kBroadphaseMargin;
     dynamics.getPairCache()->setOverlapFilterCallback(&filter);
     // Static colliders rest; only what moves gets new bounds (see sync).
     dynamics.setForceUpdateAllAabbs(false);
@@ -96,6 +139,11 @@ std::uint32_t Physics::Impl::add_collider(Collider& c) {
     r.head = PhysObj{};
     r.head.slot = slot;
     r.character = dynamic_cast<CharacterController*>(&c) != nullptr;
+    r.type = r.character                                ? ShapeType::Character
+             : dynamic_cast<BoxCollider*>(&c) != nullptr    ? ShapeType::Box
+             : dynamic_cast<SphereCollider*>(&c) != nullptr ? ShapeType::Sphere
+             : dynamic_cast<CapsuleCollider*>(&c) != nullptr ? ShapeType::Capsule
+                                                            : ShapeType::Mesh;
     r.wanted = true;
     r.key = ShapeKey{};
     mark_dirty(r);
@@ -230,31 +278,52 @@ ShapeKey Physics::Impl::shape_key(const ColliderRec& r, const glm::vec3& scale) 
     ShapeKey k;
     const glm::vec3 s = glm::abs(scale);
     auto put = [&k](int i, const glm::vec3& v) { k.v[i] = v.x, k.v[i + 1] = v.y, k.v[i + 2] = v.z; };
-    if (auto* cc = dynamic_cast<const CharacterController*>(r.collider)) {
-        k.kind = 4;
-        k.v[0] = cc->radius * std::max(s.x, s.z);
-        k.v[1] = cc->height * s.y;
+    k.kind = static_cast<int>(r.type);
+    switch (r.type) {
+    case ShapeType::Character: {
+        auto* cc = static_cast<const CharacterController*>(r.collider);
+        k.v[0] = std::abs(cc->radius) * std::max(s.x, s.z);
+        k.v[1] = std::abs(cc->height) * s.y;
         put(4, cc->center * scale);
-    } else if (auto* box = dynamic_cast<const BoxCollider*>(r.collider)) {
-        k.kind = 0;
+        break;
+    }
+    case ShapeType::Box: {
+        auto* box = static_cast<const BoxCollider*>(r.collider);
         put(0, glm::abs(box->size * scale) * 0.5f);
         put(4, box->center * scale);
-    } else if (auto* sph = dynamic_cast<const SphereCollider*>(r.collider)) {
-        k.kind = 1;
+        break;
+    }
+    case ShapeType::Sphere: {
+        auto* sph = static_cast<const SphereCollider*>(r.collider);
         k.v[0] = std::abs(sph->radius) * max_abs(scale);
         put(4, sph->center * scale);
-    } else if (auto* cap = dynamic_cast<const CapsuleCollider*>(r.collider)) {
-        k.kind = 2;
+        break;
+    }
+    case ShapeType::Capsule: {
+        auto* cap = static_cast<const CapsuleCollider*>(r.collider);
         k.v[0] = std::abs(cap->radius) * std::max(s.x, s.z);
         k.v[1] = std::abs(cap->height) * s.y;
         put(4, cap->center * scale);
-    } else if (auto* mesh = dynamic_cast<const MeshCollider*>(r.collider)) {
-        k.kind = 3;
+        break;
+    }
+    case ShapeType::Mesh: {
+        auto* mesh = static_cast<const MeshCollider*>(r.collider);
         put(0, s);
         k.v[3] = mesh->convex ? 1.0f : 0.0f;
         k.mesh = mesh_name(*mesh);
+        break;
+    }
     }
     return k;
+}
+
+// The shape of `r` at `scale` is the one it was built with (no strings made for the check).
+bool Physics::Impl::same_shape(const ColliderRec& r, const glm::vec3& scale) const {
+    if (r.type != ShapeType::Mesh) return shape_key(r, scale) == r.key;
+    auto* mesh = static_cast<const MeshCollider*>(r.collider);
+    const glm::vec3 s = glm::abs(scale);
+    return r.key.v[0] == s.x && r.key.v[1] == s.y && r.key.v[2] == s.z &&
+           r.key.v[3] == (mesh->convex ? 1.0f : 0.0f) && (mesh->mesh.empty() || mesh->mesh == r.key.mesh);
 }
 
 MeshData* Physics::Impl::mesh(const std::string& name) {
@@ -450,7 +519,7 @@ void Physics::Impl::apply_pending(BodyRec& b) {
 
 // The step --------------------------------------------------------------------------------------
 
-void Physics::Impl::sync(World&) {
+void Physics::Impl::sync(bool for_step) {
     // Rigid bodies whose switches changed since they were built.
     for (auto& bp : bodies) {
         BodyRec& b = *bp;
@@ -471,7 +540,7 @@ void Physics::Impl::sync(World&) {
         if (!r.collider || !r.wanted || r.dirty) continue;
         world_pose(r.collider->game_object(), pos, rot, scale);
         const bool trigger = !r.character && r.collider->isTrigger;
-        if (trigger != r.trigger || !(shape_key(r, scale) == r.key)) {
+        if (trigger != r.trigger || !same_shape(r, scale)) {
             mark_dirty(r);
             continue;
         }
@@ -480,7 +549,7 @@ void Physics::Impl::sync(World&) {
         r.pos = pos;
         r.rot = rot;
         r.object->setWorldTransform(make_transform(pos + rot * r.offset, r.character ? glm::quat(1, 0, 0, 0) : rot));
-        dynamics.updateSingleAabb(r.object.get());
+        if (!for_step || !r.object->isActive()) dynamics.updateSingleAabb(r.object.get());
     }
     for (size_t i = 0; i < dirty_colliders.size(); ++i) {
         const std::uint32_t s = dirty_colliders[i];
@@ -523,6 +592,17 @@ Collider* Physics::Impl::collider_at(const PhysObj& o, int child) const {
 
 void Physics::Impl::collect_pairs() {
     cur.clear();
+    for (auto [s0, s1] : trigger_hits) {
+        if (s0 == s1) continue;
+        Pair p;
+        p.a = std::min(s0, s1);
+        p.b = std::max(s0, s1);
+        p.ga = colliders[p.a]->gen;
+        p.gb = colliders[p.b]->gen;
+        p.kind = 0;
+        cur.push_back(p);
+    }
+    trigger_hits.clear();
     const int n = dispatcher.getNumManifolds();
     for (int i = 0; i < n; ++i) {
         btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -688,11 +768,11 @@ void Physics::set_gravity(const glm::vec3& g) {
         if (b->body && b->rb && b->rb->useGravity) b->body->setGravity(to_bt(g));
 }
 
-void Physics::sync_transforms() { impl_->sync(world_); }
+void Physics::sync_transforms() { impl_->sync(false); }
 
 void Physics::simulate(float dt) {
     Impl& im = *impl_;
-    im.sync(world_);
+    im.sync(true);
     for (auto& bp : im.bodies) {
         BodyRec& b = *bp;
         if (!b.body || !b.body->isInWorld()) continue;

@@ -25,6 +25,8 @@ enum PhysFlags : std::uint32_t {
     kNoShape = 8,  // a dynamic body without colliders: it moves but meets nothing
 };
 
+enum class ShapeType : std::uint8_t { Box, Sphere, Capsule, Mesh, Character };
+
 struct PhysObj {
     std::uint32_t flags = 0;
     const void* body_key = nullptr; // colliders of one body or controller share it; they never pair
@@ -55,6 +57,7 @@ struct ColliderRec {
     bool dirty = false;
     bool trigger = false;         // as built
     bool character = false;
+    ShapeType type = ShapeType::Box;
     bool joined = false;          // a child of its dynamic body's compound
     std::uint32_t body = kNoSlot; // the dynamic body whose compound holds this collider
     int child = -1;
@@ -115,12 +118,20 @@ struct PairFilter : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
 };
 
+// The dispatcher knows its physics: its near callback settles trigger pairs of two convex shapes
+// with a GJK overlap query (no contact manifold, no penetration depth) and leaves the rest to
+// Bullet's contact algorithms.
+struct Dispatcher : btCollisionDispatcher {
+    Dispatcher(btCollisionConfiguration* config, Physics::Impl* owner);
+    Physics::Impl* impl;
+};
+
 struct Physics::Impl {
     Impl();
     ~Impl();
 
     btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
+    Dispatcher dispatcher{&config, this};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &config};
@@ -132,6 +143,7 @@ struct Physics::Impl {
     std::vector<std::uint32_t> free_bodies;
     std::vector<std::uint32_t> dirty_colliders, dirty_bodies;
 
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> trigger_hits; // this step's convex overlaps
     std::vector<Pair> prev, cur;          // pairs of the last step (sorted), and the one being built
     std::vector<Pair> exits, pending_exits, exit_work;
     std::vector<std::uint32_t> enters, stays; // indices into prev
@@ -155,12 +167,14 @@ struct Physics::Impl {
 
     // Shapes.
     ShapeKey shape_key(const ColliderRec& r, const glm::vec3& scale) const;
+    bool same_shape(const ColliderRec& r, const glm::vec3& scale) const;
     std::unique_ptr<btCollisionShape> make_shape(const ShapeKey& key, bool convex_only);
     MeshData* mesh(const std::string& name);
     std::string mesh_name(const MeshCollider& m) const;
 
     // The step.
-    void sync(World& world);
+    // `for_step`: the step that follows updates the bounds of everything awake itself.
+    void sync(bool for_step);
     void apply_pending(BodyRec& b);
     void collect_pairs();
     void merge_pairs();
