@@ -1,7 +1,9 @@
 #include "frame/register_frame.h"
 
+#include "frame/environment_reset.h"
 #include "frame/loading_screens.h"
 #include "frame/scene_loaders.h"
+#include "frame/startup_services.h"
 #include "platform/reflect_build.h"
 
 namespace cw {
@@ -62,6 +64,34 @@ void register_frame(TypeRegistry& registry) {
     registry.component<LoadingScreen>("LoadingScreen").field("_progressBar", &LoadingScreen::_progressBar);
     registry.component<LoadingScreenSC>("LoadingScreenSC").field("_progressBar", &LoadingScreenSC::_progressBar);
     registry.component<LoadingScreenIS>("LoadingScreenIS").field("_progressBar", &LoadingScreenIS::_progressBar);
+
+    // Environment reset.
+    registry.component<ResetEnvironment>("ResetEnvironment")
+        .field("Trigger", &ResetEnvironment::Trigger)
+        .field("Primary", &ResetEnvironment::Primary)
+        .field("Secondary", &ResetEnvironment::Secondary)
+        .field("triggerButtonPressed", &ResetEnvironment::triggerButtonPressed)
+        .field("primaryButtonPressed", &ResetEnvironment::primaryButtonPressed)
+        .field("secondaryButtonPressed", &ResetEnvironment::secondaryButtonPressed)
+        .operation("CheckForReset", &ResetEnvironment::CheckForReset);
+    registry.component<ResetEnvironmentSmartCity>("ResetEnvironmentSmartCity")
+        .field("Trigger", &ResetEnvironmentSmartCity::Trigger)
+        .field("Primary", &ResetEnvironmentSmartCity::Primary)
+        .field("Secondary", &ResetEnvironmentSmartCity::Secondary)
+        .field("triggerButtonPressed", &ResetEnvironmentSmartCity::triggerButtonPressed)
+        .field("primaryButtonPressed", &ResetEnvironmentSmartCity::primaryButtonPressed)
+        .field("secondaryButtonPressed", &ResetEnvironmentSmartCity::secondaryButtonPressed)
+        .operation("CheckForReset", &ResetEnvironmentSmartCity::CheckForReset);
+
+    // Start-up services.
+    registry.component<Gesundheitshinweise>("Gesundheitshinweise")
+        .field("Hinweis", &Gesundheitshinweise::Hinweis)
+        .field("hinweisImage", &Gesundheitshinweise::hinweisImage);
+    registry.component<StartPosition>("StartPosition").field("desiredPosition", &StartPosition::desiredPosition);
+    registry.component<WriteTimeToCsv>("WriteTimeToCsv")
+        .operation("TextdateiErstellen", &WriteTimeToCsv::TextdateiErstellen);
+    registry.component<DisableAnalytics>("DisableAnalytics")
+        .operation("DisableAnyliticsAtRuntime", &DisableAnalytics::DisableAnyliticsAtRuntime);
 }
 
 } // namespace cw
