@@ -411,7 +411,8 @@ void Physics::Impl::rebuild_collider(std::uint32_t slot) {
     r.head.compound = false;
     r.head.slot = slot;
 
-    const bool joins = rb && !rb->isKinematic && body_object == &o && !r.trigger && !r.character;
+    // Solid colliders on a dynamic body's object or below it (up to another body) shape the body.
+    const bool joins = rb && !rb->isKinematic && !r.trigger && !r.character;
     r.shape = make_shape(r.key, joins);
     if (joins) {
         r.joined = true;
@@ -454,17 +455,36 @@ void Physics::Impl::rebuild_body(std::uint32_t slot) {
     b.gravity = rb.useGravity;
     if (!b.dynamic) return; // a kinematic body's colliders follow its object on their own
 
+    glm::vec3 pos, scale;
+    glm::quat rot;
+    world_pose(o, pos, rot, scale);
+    const glm::quat to_body = glm::inverse(rot);
     auto compound = std::make_unique<btCompoundShape>(true, 1);
-    for (auto& c : o.components()) {
-        auto* col = dynamic_cast<Collider*>(c.get());
-        if (!col || col->slot_ == kNoSlot) continue;
-        ColliderRec& r = *colliders[col->slot_];
-        if (!r.wanted || !r.joined || r.dirty || !r.shape) continue;
-        btTransform local(btQuaternion::getIdentity(), to_bt(r.offset));
-        r.body = slot;
-        r.child = compound->getNumChildShapes();
-        compound->addChildShape(local, r.shape.get());
-        b.children.push_back(col->slot_);
+    // The colliders of the object and of its children, down to objects with a body of their own.
+    std::vector<GameObject*>& stack = scratch_objects;
+    stack.assign(1, &o);
+    while (!stack.empty()) {
+        GameObject* at = stack.back();
+        stack.pop_back();
+        if (at != &o && live_body_in_parent(*at) != &rb) continue;
+        for (auto& c : at->components()) {
+            auto* col = dynamic_cast<Collider*>(c.get());
+            if (!col || col->slot_ == kNoSlot) continue;
+            ColliderRec& r = *colliders[col->slot_];
+            if (!r.wanted || !r.joined || r.dirty || !r.shape) continue;
+            // Its pose relative to the body, kept to see the child move on its own.
+            glm::vec3 cp = pos, cs;
+            glm::quat cr = rot;
+            if (at != &o) world_pose(*at, cp, cr, cs);
+            r.pos = to_body * (cp - pos);
+            r.rot = glm::normalize(to_body * cr);
+            btTransform local(to_bt(r.rot), to_bt(r.pos + r.rot * r.offset));
+            r.body = slot;
+            r.child = compound->getNumChildShapes();
+            compound->addChildShape(local, r.shape.get());
+            b.children.push_back(col->slot_);
+        }
+        for (GameObject* ch : at->children()) stack.push_back(ch);
     }
     btCollisionShape* shape = compound.get();
     if (b.children.empty()) {
@@ -491,9 +511,6 @@ void Physics::Impl::rebuild_body(std::uint32_t slot) {
     b.body->setUserPointer(&b.head);
     b.body->setDamping(0, 0); // drag is applied per step, see simulate
     b.body->forceActivationState(DISABLE_DEACTIVATION);
-    glm::vec3 pos, scale;
-    glm::quat rot;
-    world_pose(o, pos, rot, scale);
     const btTransform t = make_transform(pos, rot);
     b.body->setWorldTransform(t);
     b.body->setInterpolationWorldTransform(t);
@@ -544,7 +561,21 @@ void Physics::Impl::sync(bool for_step) {
             mark_dirty(r);
             continue;
         }
-        if (!r.object || !r.object->getBroadphaseHandle()) continue; // part of a body, or not in
+        if (r.body != kNoSlot) {
+            // A child of its body's object that moved against the body reshapes the body.
+            BodyRec& b = *bodies[r.body];
+            const GameObject& body_object = b.rb->game_object();
+            if (&r.collider->game_object() == &body_object || b.dirty) continue;
+            glm::vec3 bp, bs;
+            glm::quat bq;
+            world_pose(body_object, bp, bq, bs);
+            const glm::quat to_body = glm::inverse(bq);
+            if (glm::length(to_body * (pos - bp) - r.pos) > 1e-5f ||
+                std::abs(glm::dot(glm::normalize(to_body * rot), r.rot)) < 1 - 1e-6f)
+                mark_dirty(b);
+            continue;
+        }
+        if (!r.object || !r.object->getBroadphaseHandle()) continue; // not in the world
         if (pos == r.pos && rot == r.rot) continue;
         r.pos = pos;
         r.rot = rot;

@@ -66,7 +66,7 @@ struct ColliderRec {
     std::unique_ptr<btCollisionShape> shape;
     ShapeKey key;
     glm::vec3 offset{0.0f};       // centre, in the object's scaled local axes
-    // The pose last written to Bullet.
+    // The pose last written to Bullet; for a child of a compound, its pose relative to the body.
     glm::vec3 pos{0.0f};
     glm::quat rot{1.0f, 0.0f, 0.0f, 0.0f};
     std::uint32_t pair_count = 0;
@@ -150,6 +150,7 @@ struct Physics::Impl {
     bool delivering = false;
 
     std::map<std::string, MeshData, std::less<>> meshes;
+    std::vector<GameObject*> scratch_objects;
 
     // Colliders and bodies.
     std::uint32_t add_collider(Collider& c);

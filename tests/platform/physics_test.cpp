@@ -321,6 +321,27 @@ TEST_F(PhysicsTest, RigidbodyAddedAndRemovedAtRunTime) {
     EXPECT_THAT(take(), IsEmpty());
 }
 
+// The colliders of a dynamic body's children shape the body too: it rests on its child's box,
+// and the collision names the child's collider while the body's object hears it as well.
+TEST_F(PhysicsTest, DynamicBodyRestsOnItsChildColliders) {
+    GameObject* ground = object("Ground", {0, -0.5f, 0});
+    ground->add_component<BoxCollider>()->size = {20, 1, 20};
+    GameObject* cart = object("Cart", {0, 3, 0});
+    body(cart, false, true);
+    GameObject* wheel = world.create_object("Wheel", cart);
+    wheel->set_local_position({0, -1, 0});
+    wheel->add_component<Probe>()->out = &events;
+    wheel->add_component<BoxCollider>()->size = glm::vec3(0.5f);
+    steps(100);
+    EXPECT_NEAR(wheel->position().y, 0.25f, 0.05f);
+    EXPECT_NEAR(cart->position().y, 1.25f, 0.05f);
+    EXPECT_THAT(take(), ElementsAre("Ground hit Wheel", "Wheel hit Ground", "Cart hit Ground"));
+    // The child moved against its body: the body takes the new shape.
+    wheel->set_local_position({0, -0.5f, 0});
+    steps(50);
+    EXPECT_NEAR(cart->position().y, 0.75f, 0.05f);
+}
+
 // Forces: a plain force acts over one step and is divided by the mass; the other modes as named.
 TEST_F(PhysicsTest, ForcesScaleWithMass) {
     struct Case {
