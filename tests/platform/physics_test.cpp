@@ -558,7 +558,7 @@ TEST_F(PhysicsTest, MeshCollidersFromPrimitiveMeshes) {
 TEST(PhysicsScene, FieldsFromSceneFilesAndLoadSceneOnCollision) {
     fixture::SceneWorld s;
     s.folder.empty_scene("Ziel");
-    ASSERT_TRUE(s.folder.scene("Case", R"({"objects": [
+    s.folder.scene("Case", R"({"objects": [
         {"name": "Tor", "position": [0, -0.5, 0], "components": [
             {"type": "BoxCollider", "size": [10, 1, 10], "center": [0, 0, 0]},
             {"type": "LoadSceneOnCollision", "sceneName": "Ziel"}]},
@@ -566,11 +566,11 @@ TEST(PhysicsScene, FieldsFromSceneFilesAndLoadSceneOnCollision) {
             {"type": "SphereCollider", "radius": 0.25, "isTrigger": false},
             {"type": "Rigidbody", "mass": 2.5, "drag": 0.1, "angularDrag": 0.2, "useGravity": true,
              "isKinematic": false}]},
-        {"name": "Zone", "components": [
+        {"name": "Zone", "position": [20, 0, 0], "components": [
             {"type": "CapsuleCollider", "radius": 0.3, "height": 1.5, "isTrigger": true},
             {"type": "MeshCollider", "mesh": "quad", "convex": true, "enabled": false},
-            {"type": "CharacterController", "radius": 0.4, "height": 1.8, "skinWidth": 0.02}]}]})")
-                    .use_folder());
+            {"type": "CharacterController", "radius": 0.4, "height": 1.8, "skinWidth": 0.02}]}]})");
+    s.folder.build({"Case", "Ziel"});
     ASSERT_TRUE(s.open("Case"));
     EXPECT_TRUE(s.logs.lines().empty()) << s.logs.lines().front().text;
     auto* box = s.at<BoxCollider>("/Tor");
