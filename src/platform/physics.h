@@ -54,7 +54,7 @@ public:
     }
     // The live rigid body that carries this collider (on its object or a parent), or nullptr.
     Rigidbody* attached_rigidbody() const;
-    // In the physics world right now.
+    // Live and so in the physics world (a new one joins Bullet at the next step or query).
     bool in_physics_world() const;
 
 protected:
@@ -100,9 +100,10 @@ public:
 
 enum class ForceMode { Force, Acceleration, Impulse, VelocityChange };
 
-// A rigid body for its object's colliders (those on the object itself). A dynamic body moves its
-// object every physics step; a kinematic one follows its object's transform. At most one per
-// object: a second one logs a warning and is removed at the end of the frame.
+// A rigid body for the colliders of its object and of its children (down to children with a body
+// of their own). A dynamic body moves its object every physics step; a kinematic one follows its
+// object's transform. At most one per object: a second one logs a warning and is removed at the
+// end of the frame.
 class Rigidbody : public Component {
 public:
     float mass = 1.0f;
