@@ -42,6 +42,11 @@ bool Settings::load(const std::filesystem::path& file) {
             } else {
                 log::error("Settings file " + file.string() + ", field \"streamingAssets\": expected a string"), ok = false;
             }
+        } else if (key == "fixedTimestep") {
+            if (value.is_number() && value.get<double>() > 0 && value.get<double>() <= 1)
+                fixed_timestep_ = value.get<float>();
+            else
+                log::error("Settings file " + file.string() + ", field \"fixedTimestep\": expected seconds in (0, 1]"), ok = false;
         } else {
             log::warning("Settings file " + file.string() + ": unknown field \"" + key + "\"");
         }

@@ -1,5 +1,5 @@
-// The game's settings file: {"accessCode": "...", "streamingAssets": "folder"}. The access code
-// is never logged, printed or shown.
+// The game's settings file: {"accessCode": "...", "streamingAssets": "folder", "fixedTimestep": 0.02}.
+// The access code is never logged, printed or shown.
 #pragma once
 
 #include <filesystem>
@@ -18,11 +18,14 @@ public:
     const std::string& access_code() const { return access_code_; }
     void set_access_code(std::string code) { access_code_ = std::move(code); }
     const std::filesystem::path& streaming_assets() const { return streaming_assets_; }
+    // Seconds per fixed physics step.
+    float fixed_timestep() const { return fixed_timestep_; }
     void set_streaming_assets(std::filesystem::path p) { streaming_assets_ = std::move(p); }
 
 private:
     std::string access_code_ = kDefaultAccessCode;
     std::filesystem::path streaming_assets_ = "StreamingAssets";
+    float fixed_timestep_ = 0.02f;
 };
 
 } // namespace cw

@@ -125,7 +125,7 @@ TEST(Handles, ReadEmptyOnceTheTargetIsDestroyed) {
 TEST(SettingsFile, ReadsTheCodeAndNeverLogsIt) {
     auto dir = std::filesystem::temp_directory_path() / "cw_settings_test";
     std::filesystem::create_directories(dir);
-    std::ofstream(dir / "good.json") << R"({"accessCode": "Geheim123", "streamingAssets": "SA"})";
+    std::ofstream(dir / "good.json") << R"({"accessCode": "Geheim123", "streamingAssets": "SA", "fixedTimestep": 0.01})";
     std::ofstream(dir / "bad.json") << R"({"accessCode": 5, "streamingAssets": "SA", "colour": 1})";
     std::ofstream(dir / "broken.json") << R"({"accessCode": "Geheim)";
     log::set_stdout_enabled(false);
@@ -135,6 +135,7 @@ TEST(SettingsFile, ReadsTheCodeAndNeverLogsIt) {
     EXPECT_TRUE(s.load(dir / "good.json"));
     EXPECT_EQ(s.access_code(), "Geheim123");
     EXPECT_EQ(s.streaming_assets(), dir / "SA");
+    EXPECT_EQ(s.fixed_timestep(), 0.01f);
     Settings t;
     EXPECT_FALSE(t.load(dir / "bad.json"));
     EXPECT_EQ(t.access_code(), "Lindwurm4078") << "a value that does not fit keeps the default";
