@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "app/register_all.h"
 #include "platform/assets.h"
+#include "platform/conversation.h"
 #include "platform/input.h"
 #include "platform/input_actions.h"
 #include "platform/log.h"
@@ -100,7 +102,7 @@ public:
         } else if (cmd == "activate" || cmd == "deactivate") {
             object(w[1]).set_active(cmd == "activate");
         } else if (cmd == "variable") {
-            throw ScriptFailure{"'variable' needs the conversation engine, which this build does not have yet"};
+            world_.service<ConversationEngine>().set_variable(w[1], variable_value(w[2]));
         } else if (cmd == "print") {
             print(w);
         }
@@ -108,6 +110,18 @@ public:
     }
 
 private:
+    // A word that reads fully as a number is a number, true and false are booleans, else text.
+    static DialogueValue variable_value(const std::string& word) {
+        if (word == "true") return true;
+        if (word == "false") return false;
+        if (!word.empty()) {
+            char* end = nullptr;
+            const double d = std::strtod(word.c_str(), &end);
+            if (end == word.c_str() + word.size()) return d;
+        }
+        return word;
+    }
+
     static int mouse_button(const std::string& s) {
         if (s == "left" || s == "0") return 0;
         if (s == "right" || s == "1") return 1;
@@ -218,6 +232,7 @@ bool prepare_world(World& world, const Options& o) {
         std::error_code ec;
         if (std::filesystem::exists(def, ec)) world.settings().load(def);
     }
+    world.clock().set_fixed_delta_time(world.settings().fixed_timestep());
     std::filesystem::path assets = data_folder(o.assets, "assets");
     world.assets().set_root(assets);
     if (!world.actions().load(assets / "input" / "actions.json")) log::warning("Running without input actions");

@@ -1,5 +1,6 @@
 // The engine's own component types with their scene field names: the UI model here; the media,
 // drawing and physics types join them below.
+#include "platform/conversation_ui.h"
 #include "platform/physics.h"
 #include "platform/reflect_build.h"
 #include "platform/ui.h"
@@ -209,6 +210,7 @@ void register_ui(TypeRegistry& registry) {
 void register_platform(TypeRegistry& registry) {
     register_ui(registry);
     register_physics(registry); // colliders, Rigidbody, CharacterController
+    register_conversation(registry); // the conversation engine's manager, trigger and dialogue UI
     // Media (AudioSource, VideoPlayer, Animator) and drawing (MeshRenderer, Light, Camera,
     // Material) types are registered here.
 }
