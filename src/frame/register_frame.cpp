@@ -2,6 +2,7 @@
 
 #include "frame/environment_reset.h"
 #include "frame/loading_screens.h"
+#include "frame/return_and_quit.h"
 #include "frame/scene_loaders.h"
 #include "frame/startup_services.h"
 #include "platform/reflect_build.h"
@@ -64,6 +65,41 @@ void register_frame(TypeRegistry& registry) {
     registry.component<LoadingScreen>("LoadingScreen").field("_progressBar", &LoadingScreen::_progressBar);
     registry.component<LoadingScreenSC>("LoadingScreenSC").field("_progressBar", &LoadingScreenSC::_progressBar);
     registry.component<LoadingScreenIS>("LoadingScreenIS").field("_progressBar", &LoadingScreenIS::_progressBar);
+
+    // Return to menu and quit.
+    registry.component<BacktoMenu>("BacktoMenu")
+        .field("Grip", &BacktoMenu::Grip)
+        .field("Primary", &BacktoMenu::Primary)
+        .field("gripButtonPressed", &BacktoMenu::gripButtonPressed)
+        .field("primaryButtonPressed", &BacktoMenu::primaryButtonPressed)
+        .operation("CheckForMenu", &BacktoMenu::CheckForMenu)
+        .operation("DestroyDialogueManager", &BacktoMenu::DestroyDialogueManager);
+    registry.component<BacktoMenuMobility>("BacktoMenuMobility")
+        .field("Grip", &BacktoMenuMobility::Grip)
+        .field("Primary", &BacktoMenuMobility::Primary)
+        .field("gripButtonPressed", &BacktoMenuMobility::gripButtonPressed)
+        .field("primaryButtonPressed", &BacktoMenuMobility::primaryButtonPressed)
+        .field("gripButtonPressedTime", &BacktoMenuMobility::gripButtonPressedTime)
+        .field("primaryButtonPressedTime", &BacktoMenuMobility::primaryButtonPressedTime)
+        .field("timeWindow", &BacktoMenuMobility::timeWindow)
+        .operation("CheckForMenu", &BacktoMenuMobility::CheckForMenu);
+    registry.component<QuitGame>("QuitGame")
+        .field("Grip", &QuitGame::Grip)
+        .field("Secondary", &QuitGame::Secondary)
+        .field("gripButtonPressed", &QuitGame::gripButtonPressed)
+        .field("secondaryButtonPressed", &QuitGame::secondaryButtonPressed)
+        .field("gripButtonPressedTime", &QuitGame::gripButtonPressedTime)
+        .field("secondaryButtonPressedTime", &QuitGame::secondaryButtonPressedTime)
+        .field("timeWindow", &QuitGame::timeWindow)
+        .operation("CheckForQuit", &QuitGame::CheckForQuit);
+    registry.component<LoadMallMenu>("LoadMallMenu")
+        .field("secondaryButton", &LoadMallMenu::secondaryButton)
+        .operation("DestroyDialogueManager", &LoadMallMenu::DestroyDialogueManager);
+    registry.component<LoadMainMenuWebGL>("LoadMainMenuWebGL")
+        .operation("DestroyDialogueManager", &LoadMainMenuWebGL::DestroyDialogueManager);
+    registry.component<Quit>("Quit")
+        .field("sceneToLoad", &Quit::sceneToLoad)
+        .operation("DestroyDialogueManager", &Quit::DestroyDialogueManager);
 
     // Environment reset.
     registry.component<ResetEnvironment>("ResetEnvironment")
