@@ -3,7 +3,10 @@
 // the desktop and web builds.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <string>
+#include <sys/wait.h>
 
 #include "common/scene_fixture.h"
 #include "frame/return_and_quit.h"
@@ -235,6 +238,39 @@ TEST_F(KeyTest, QuitKeyActsEveryFrameItIsHeld) {
     frames(3);
     EXPECT_EQ(s.scene(), "Ziel");
     EXPECT_EQ(loads, 3);
+}
+
+// The tour plays the mall chord, the district's reset and the quit chord with the built runner.
+TEST(MenuAndResetTour, MallMenuResetAndQuit) {
+    const std::string command = std::string("cd '") + CITYWALK_SOURCE_DIR + "' && '" + CITYWALK_RUNNER +
+                                "' --headless --script tours/menu-and-reset.txt 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    std::array<char, 4096> buffer;
+    while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
+    int status = ::pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+    const char* expected[] = {"scene = MallScene\n",
+                              "scene = HauptmenuMall_NEU\n",
+                              "/Dialogue Manager missing\n",
+                              "scene = Hauptmenu\n",
+                              "scene = IstZustand\n",
+                              "/XR Origin active=True activeInHierarchy=True position=(452, 0, 228)\n",
+                              "/XR Origin active=True activeInHierarchy=True position=(470, 0, 240)\n",
+                              "scene = IstZustand\n",
+                              "/XR Origin active=True activeInHierarchy=True position=(440, 0, 200)\n",
+                              "/XR Origin active=True activeInHierarchy=True position=(452, 0, 228)\n"};
+    size_t at = 0;
+    for (const char* line : expected) {
+        size_t found = output.find(line, at);
+        EXPECT_NE(found, std::string::npos) << "missing, in order: " << line << output;
+        if (found != std::string::npos) at = found + std::string(line).size();
+    }
+    EXPECT_EQ(at, output.size()) << "the quit ends the run: nothing after it\n" << output;
+    EXPECT_EQ(output.find("[error]"), std::string::npos) << output;
+    EXPECT_EQ(output.find("[warning]"), std::string::npos) << output;
 }
 
 } // namespace
