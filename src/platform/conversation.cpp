@@ -707,9 +707,12 @@ Routine line_timer(ConversationEngine* engine, std::uint64_t serial, double seco
 void ConversationEngine::start_line_timer() {
     stop_line_timer();
     if (line_seconds_ <= 0) return;
+    // A routine runs on an active object (the manager starts one from its creation step, before
+    // it is enabled).
+    auto usable = [](Component* c) { return c && c->game_object().active_in_hierarchy(); };
     Component* owner = manager_.get();
-    if (!owner || !owner->is_active_and_enabled()) owner = starter_.get();
-    if (!owner || !owner->game_object().active_in_hierarchy()) return;
+    if (!usable(owner)) owner = starter_.get();
+    if (!usable(owner)) return;
     timer_owner_ = owner;
     timer_ = owner->start_routine(line_timer(this, line_serial_, line_seconds_, [](ConversationEngine* e, std::uint64_t s) {
         e->line_time_up(s);
