@@ -4,6 +4,7 @@
 #include "platform/physics.h"
 #include "platform/reflect_build.h"
 #include "platform/ui.h"
+#include "platform/xr.h"
 
 namespace cw {
 
@@ -211,6 +212,7 @@ void register_platform(TypeRegistry& registry) {
     register_ui(registry);
     register_physics(registry); // colliders, Rigidbody, CharacterController
     register_conversation(registry); // the conversation engine's manager, trigger and dialogue UI
+    register_xr(registry); // the XR rig, controllers, ray interactors and teleportation
     // Media (AudioSource, VideoPlayer, Animator) and drawing (MeshRenderer, Light, Camera,
     // Material) types are registered here.
 }
