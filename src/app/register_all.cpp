@@ -1,6 +1,7 @@
 #include "app/register_all.h"
 
 #include "frame/register_frame.h"
+#include "player/register_player.h"
 #include "platform/reflect.h"
 
 namespace cw {
@@ -8,6 +9,7 @@ namespace cw {
 void register_all(TypeRegistry& registry) {
     register_platform(registry);
     register_frame(registry);
+    register_player(registry);
 }
 
 } // namespace cw
