@@ -613,45 +613,38 @@ void ConversationEngine::show_line(const DialogueEntry& line) {
     line_shown.raise(line);
     if (run != run_ || !active_) return;
     // Responses that follow are offered while the line is on screen; otherwise it is read.
-    for (int next : line.links) {
-        const DialogueEntry& e = k.conversation_->entries[static_cast<size_t>(next)];
-        if (e.response && conditions_hold(e)) {
-            offer(line);
-            return;
-        }
-    }
+    if (offer(line)) return;
     k.reading_ = true;
     start_line_timer();
 }
 
 void ConversationEngine::follow(const DialogueEntry& from) {
+    if (offer(from)) return;
     const Conversation& c = *controller_.conversation_;
-    bool any_response = false;
-    const DialogueEntry* next_line = nullptr;
     for (int next : from.links) {
         const DialogueEntry& e = c.entries[static_cast<size_t>(next)];
-        if (!conditions_hold(e)) continue;
-        if (e.response) any_response = true;
-        else if (!next_line) next_line = &e;
+        if (!e.response && conditions_hold(e)) {
+            show_line(e);
+            return;
+        }
     }
-    if (any_response) offer(from);
-    else if (next_line) show_line(*next_line);
-    else end();
+    end();
 }
 
-void ConversationEngine::offer(const DialogueEntry& from) {
+bool ConversationEngine::offer(const DialogueEntry& from) {
     ConversationController& k = controller_;
-    const std::uint64_t run = run_;
-    k.reading_ = false;
     k.offered_.clear();
     for (int next : from.links) {
         const DialogueEntry& e = k.conversation_->entries[static_cast<size_t>(next)];
         if (e.response && conditions_hold(e)) k.offered_.push_back(&e);
     }
+    if (k.offered_.empty()) return false;
+    const std::uint64_t run = run_;
+    k.reading_ = false;
     k.current_ = 0;
     if (DialogueUi* ui = dialogue_ui()) ui->show_responses(k.offered_);
-    if (run != run_ || !active_) return;
-    responses_offered.raise(k);
+    if (run == run_ && active_) responses_offered.raise(k);
+    return true;
 }
 
 void ConversationEngine::choose(int index) {

@@ -204,7 +204,8 @@ private:
     void show_line(const DialogueEntry& line);
     // What follows `from`: responses offered, the next line shown, or the end.
     void follow(const DialogueEntry& from);
-    void offer(const DialogueEntry& from);
+    // Offers the responses linked from `from` that pass their conditions; false when none does.
+    bool offer(const DialogueEntry& from);
     void choose(int index);
     void continue_line();
     void end();

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -407,6 +409,17 @@ TEST_F(ConversationTest, TheRealDatabaseLoadsAndRuns) {
     engine.stop_all_conversations();
     engine.reset_database_keep_loaded();
     EXPECT_EQ(engine.variable_as_float("BudgetPlanung"), 0.0f);
+
+    // The example of the format's documentation reads without errors and offers both responses.
+    std::ifstream doc(std::filesystem::path(CITYWALK_SOURCE_DIR) / "docs" / "conversations.md");
+    std::string md((std::istreambuf_iterator<char>(doc)), std::istreambuf_iterator<char>());
+    const size_t begin = md.find("```json\n"), end = md.find("```", begin + 8);
+    ASSERT_NE(begin, std::string::npos);
+    std::unique_ptr<DialogueDatabase> example = parse_dialogue_database(md.substr(begin + 8, end - begin - 8), "doc");
+    ASSERT_NE(example, nullptr);
+    EXPECT_EQ(logs.count(LogLevel::error), 0u);
+    ASSERT_EQ(example->conversations.size(), 1u);
+    EXPECT_EQ(example->conversations[0].entries.front().links.size(), 2u);
 }
 
 TEST_F(ConversationTest, RunnerVariableCommandSetsNumbersTextAndBooleans) {
