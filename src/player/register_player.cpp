@@ -1,9 +1,18 @@
 #include "player/register_player.h"
 
+#include "platform/animation.h"
+#include "platform/first_person.h"
+#include "platform/images.h"
+#include "platform/physics.h"
 #include "platform/reflect_build.h"
+#include "platform/rendering.h"
+#include "platform/ui.h"
+#include "platform/xr.h"
 #include "platform/xr_codec.h"
+#include "player/desktop_helpers.h"
 #include "player/height_keeping.h"
 #include "player/locomotion.h"
+#include "player/rig_switching.h"
 #include "player/teleport_and_escalators.h"
 
 namespace cw {
@@ -68,6 +77,80 @@ void register_player(TypeRegistry& registry) {
         .field("vrCamera", &Escalator::vrCamera)
         .field("upPosition", &Escalator::upPosition)
         .field("downPosition", &Escalator::downPosition);
+
+    // Rig switching and the wheelchair.
+    registry.component<WheelChairPlayerActivate>("WheelChairPlayerActivate")
+        .field("playerRig1", &WheelChairPlayerActivate::playerRig1)
+        .field("playerRig2", &WheelChairPlayerActivate::playerRig2)
+        .field("switchAction", &WheelChairPlayerActivate::switchAction)
+        .field("activeRig", &WheelChairPlayerActivate::activeRig);
+    registry.component<ActivateWheelchair>("ActivateWheelchair")
+        .field("vrCameraCollider", &ActivateWheelchair::vrCameraCollider)
+        .field("rollstuhlCollider", &ActivateWheelchair::rollstuhlCollider)
+        .field("canvasText", &ActivateWheelchair::canvasText);
+    registry.component<ChangeCamera>("ChangeCamera")
+        .field("ButtonA", &ChangeCamera::ButtonA)
+        .field("ButtonB", &ChangeCamera::ButtonB)
+        .field("cameraMain", &ChangeCamera::cameraMain)
+        .field("cameraWheelchair", &ChangeCamera::cameraWheelchair)
+        .field("wheelchairStartTransform", &ChangeCamera::wheelchairStartTransform)
+        .field("controllerRight", &ChangeCamera::controllerRight)
+        .field("xrController", &ChangeCamera::xrController)
+        .field("activateWheelchair", &ChangeCamera::activateWheelchair);
+    registry.component<WheelchairMovement>("WheelchairMovement")
+        .field("speed", &WheelchairMovement::speed)
+        .field("moveAction", &WheelchairMovement::moveAction);
+    registry.component<RotateWheelchair>("RotateWheelchair")
+        .field("cameraTransform", &RotateWheelchair::cameraTransform);
+    registry.component<changePlayer>("changePlayer")
+        .field("avatar1", &changePlayer::avatar1)
+        .field("avatar2", &changePlayer::avatar2)
+        .field("arrows", &changePlayer::arrows);
+    registry.component<ActivateWheelchairPlayer>("ActivateWheelchairPlayer")
+        .field("avatar1", &ActivateWheelchairPlayer::avatar1)
+        .field("wheelchairPlayer", &ActivateWheelchairPlayer::wheelchairPlayer)
+        .field("wheelchairModel", &ActivateWheelchairPlayer::wheelchairModel)
+        .field("playerDisabler", &ActivateWheelchairPlayer::playerDisabler);
+    registry.component<ActivateMainPlayerAgain>("ActivateMainPlayerAgain")
+        .field("avatar1", &ActivateMainPlayerAgain::avatar1)
+        .field("wheelchairPlayer", &ActivateMainPlayerAgain::wheelchairPlayer)
+        .field("wheelchairModel", &ActivateMainPlayerAgain::wheelchairModel)
+        .field("playerDisabler", &ActivateMainPlayerAgain::playerDisabler);
+
+    // The counting rig's way in and out.
+    registry.component<ActivateCounterAvatar>("ActivateCounterAvatar")
+        .field("lampe", &ActivateCounterAvatar::lampe)
+        .field("aktiviereZaehlungText", &ActivateCounterAvatar::aktiviereZaehlungText)
+        .field("avatarSwitcherCounter", &ActivateCounterAvatar::avatarSwitcherCounter);
+    registry.component<ChangeToCounterAvatar>("ChangeToCounterAvatar")
+        .field("mainAvatar", &ChangeToCounterAvatar::mainAvatar)
+        .field("CounterAvatar", &ChangeToCounterAvatar::CounterAvatar)
+        .field("texfeldBeginnen", &ChangeToCounterAvatar::texfeldBeginnen)
+        .field("Abutton", &ChangeToCounterAvatar::Abutton);
+    registry.component<BackToMainavatar>("BackToMainavatar")
+        .field("mainAvatar", &BackToMainavatar::mainAvatar)
+        .field("CounterAvatar", &BackToMainavatar::CounterAvatar)
+        .field("zeitAbgelaufenText", &BackToMainavatar::zeitAbgelaufenText)
+        .field("Secondary", &BackToMainavatar::Secondary)
+        .field("MyScript", &BackToMainavatar::MyScript);
+
+    // Desktop camera, cursor and key helpers.
+    registry.component<AnimateWalkingKeyDown>("AnimateWalkingKeyDown")
+        .field("m_Animator", &AnimateWalkingKeyDown::m_Animator);
+    registry.component<cameraRotateToPlayer>("cameraRotateToPlayer")
+        .field("target", &cameraRotateToPlayer::target)
+        .field("speed", &cameraRotateToPlayer::speed);
+    registry.component<SlideValueSetter>("SlideValueSetter")
+        .field("avatarSlider", &SlideValueSetter::avatarSlider)
+        .field("MyScript", &SlideValueSetter::MyScript);
+    registry.component<MouseSensiKeypress>("MouseSensiKeypress").field("MyScript", &MouseSensiKeypress::MyScript);
+    registry.component<changeFOV>("changeFOV").field("myCam", &changeFOV::myCam);
+    registry.component<LockCursor>("LockCursor");
+    registry.component<enableCursorOnTrigger>("enableCursorOnTrigger").field("kasten", &enableCursorOnTrigger::kasten);
+    registry.component<JoystickToArrowKey>("JoystickToArrowKey")
+        .field("gripButtonAction", &JoystickToArrowKey::gripButtonAction)
+        .field("cubeToDisappear", &JoystickToArrowKey::cubeToDisappear)
+        .operation("PerformGripButtonAction", &JoystickToArrowKey::PerformGripButtonAction);
 }
 
 } // namespace cw
