@@ -77,6 +77,12 @@ void register_player(TypeRegistry& registry) {
         .field("vrCamera", &Escalator::vrCamera)
         .field("upPosition", &Escalator::upPosition)
         .field("downPosition", &Escalator::downPosition);
+    registry.component<escalator_control>("escalator_control")
+        .field("handrailMat", &escalator_control::handrailMat)
+        .field("speed", &escalator_control::speed)
+        .field("forward", &escalator_control::forward)
+        .field("vecOffset", &escalator_control::vecOffset)
+        .field("elevatorAnim", &escalator_control::elevatorAnim);
 
     // Rig switching and the wheelchair.
     registry.component<WheelChairPlayerActivate>("WheelChairPlayerActivate")

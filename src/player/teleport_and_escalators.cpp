@@ -5,8 +5,10 @@
 #include <fmt/format.h>
 #include <glm/geometric.hpp>
 
+#include "platform/animation.h"
 #include "platform/log.h"
 #include "platform/physics.h"
+#include "platform/rendering.h"
 #include "platform/world.h"
 
 namespace cw {
@@ -103,6 +105,28 @@ void Escalator::AdjustPosition(const glm::vec3& newPosition) {
     camera->set_position(newPosition);
     log::info(fmt::format("Adjusted VR Camera position to: ({:.2f}, {:.2f}, {:.2f})", newPosition.x,
                           newPosition.y, newPosition.z));
+}
+
+// escalator_control --------------------------------------------------------------------------------
+
+void escalator_control::on_start() {
+    vecOffset = glm::vec2(0.0f);
+    elevatorAnim = game_object().get_component<Animator>();
+    if (!handrailMat)
+        log::warning("escalator_control auf \"" + game_object().path() + "\": kein Handlauf-Material (handrailMat)");
+}
+
+void escalator_control::on_update() {
+    // The animation's direction follows `forward` in the same frame; the parameter is written only
+    // when it differs.
+    if (Animator* anim = elevatorAnim.get())
+        if (anim->get_bool("reverse") == forward) anim->set_bool("reverse", !forward);
+    vecOffset.x = handrail_offset_step(vecOffset.x, world().clock().delta_time(), speed, forward);
+    if (Material* m = handrailMat.get()) {
+        m->set_texture_offset("_MainTex", vecOffset);
+        m->set_texture_offset("_BumpMap", vecOffset);
+        m->set_texture_offset("_SpecGlossMap", vecOffset);
+    }
 }
 
 } // namespace cw

@@ -15,7 +15,9 @@
 
 namespace cw {
 
+class Animator;
 class Collider;
+class Material;
 
 // The mall's escalator landings: the upper floor's and the lower floor's camera positions.
 inline constexpr glm::vec3 kEscalatorUpLanding{-7.236023f, -6.5f, 13.535f};
@@ -100,6 +102,22 @@ public:
 
 protected:
     void on_trigger_enter(Collider& other) override;
+};
+
+// Runs an escalator's handrail by shifting its texture every frame ("_MainTex", "_BumpMap" and
+// "_SpecGlossMap" of `handrailMat`, so every renderer drawing that material moves alike), and keeps
+// the "reverse" parameter of the Animator on the same object in step with the direction.
+class escalator_control : public Component {
+public:
+    Handle<Material> handrailMat;
+    float speed = 0.25f; // texture widths per second
+    bool forward = true;
+    glm::vec2 vecOffset{0.0f};
+    Handle<Animator> elevatorAnim; // found on the first frame
+
+protected:
+    void on_start() override;
+    void on_update() override;
 };
 
 } // namespace cw
