@@ -168,6 +168,11 @@ private:
             out("scene = " + world_.scenes().active_scene());
             return;
         }
+        if (w.size() == 3 && w[1] == "variable") {
+            auto value = world_.service<ConversationEngine>().variable(w[2]);
+            out("variable " + w[2] + " = " + (value ? format_dialogue_value(*value) : "missing"));
+            return;
+        }
         const std::string& path = w[1];
         GameObject* o = world_.find_path(path);
         if (!o) {

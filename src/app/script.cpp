@@ -74,7 +74,7 @@ std::string check(const std::vector<std::string>& w) {
     if (cmd == "print") {
         if (n == 1) return "";
         if (n == 2) return "";
-        return "'print' takes scene, PATH, PATH forward|up|children or PATH TYPE.FIELD";
+        return "'print' takes scene, variable NAME, PATH, PATH forward|up|children or PATH TYPE.FIELD";
     }
     return "unknown command '" + cmd + "'";
 }

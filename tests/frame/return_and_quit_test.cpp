@@ -253,8 +253,12 @@ TEST(MenuAndResetTour, MallMenuResetAndQuit) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << output;
     const char* expected[] = {"scene = MallScene\n",
+                              "/Dialogue Manager active=True",
+                              "Untertitel Text.text = Stadtplaner: Hallo!",
+                              "variable BudgetPlanung = 120000\n",
                               "scene = HauptmenuMall_NEU\n",
                               "/Dialogue Manager missing\n",
+                              "variable BudgetPlanung = 0\n",
                               "scene = Hauptmenu\n",
                               "scene = IstZustand\n",
                               "/XR Origin active=True activeInHierarchy=True position=(452, 0, 228)\n",
