@@ -1,10 +1,14 @@
 // Rig switching: bindings live only in the active rig, the wheelchair camera's prompt condition and
 // its release-only way back, the wheelchair's stick rule and heading, the desktop "r" toggle, and
-// the counting rig's way in and out with the countdown reset through the registered "Timer".
+// the counting rig's way in and out with the countdown reset through the registered "Timer", and
+// the walk-and-wheelchair tour through the district.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <string>
+#include <sys/wait.h>
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -477,6 +481,46 @@ TEST_F(CountingRigTest, WithoutATimerLeavingWarnsOnceAndStillSwitches) {
     EXPECT_FALSE(counter->active_self());
     EXPECT_EQ(label->text, "01:13");
     EXPECT_EQ(logs.count(LogLevel::warning), 1u);
+}
+
+// The tour walks, teleports into the wheelchair zone, takes the seat and rolls, with the runner.
+TEST(WalkAndWheelchairTour, WalkTeleportSeatAndRoll) {
+    const std::string command = std::string("cd '") + CITYWALK_SOURCE_DIR + "' && '" + CITYWALK_RUNNER +
+                                "' --headless --scene IstZustand --script tours/walk-and-wheelchair.txt 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    std::array<char, 4096> buffer;
+    while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
+    int status = ::pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+
+    const char* expected[] = {
+        "/XR Origin active=True activeInHierarchy=True position=(452, 1.299999, 228)\n",
+        "/XR Origin active=True activeInHierarchy=True position=(452, 1.299999, 230.22144)\n",  // 2 s at 4 km/h
+        "/XR Origin active=True activeInHierarchy=True position=(452, 1.299999, 231.00696)\n",  // 45° down
+        "/XR Origin active=True activeInHierarchy=True position=(452, 1.299999, 231.00696)\n",  // straight down
+        "/XR Origin active=True activeInHierarchy=True position=(452.2, 1.299999, 236.1648)\n", // teleported
+        "/Rollstuhlzone/Hinweis active=True",
+        "/XR Origin active=False",
+        "/Rollstuhl Rig active=True activeInHierarchy=True position=(452, 0, 238)\n", // the seat
+        "XRInteractorLineVisual.enabled = False\n",
+        "/Rollstuhl Rig active=True activeInHierarchy=True position=(452, 0, 239.99951)\n", // 2 m/s
+        "/Rollstuhl Rig active=True activeInHierarchy=True position=(452, 0, 240.99927)\n", // half, looking down
+        "/Rollstuhl Rig/Rollstuhl forward = (0.7071069, 0, 0.7071067)\n",
+        "/Rollstuhl Rig active=True",  // B pressed, not yet released
+        "/XR Origin active=True",
+        "/Rollstuhl Rig active=False",
+    };
+    size_t at = 0;
+    for (const char* line : expected) {
+        size_t found = output.find(line, at);
+        EXPECT_NE(found, std::string::npos) << "missing, in order: " << line << output;
+        if (found != std::string::npos) at = found + 1;
+    }
+    EXPECT_EQ(output.find("[error]"), std::string::npos) << output;
+    EXPECT_EQ(output.find("[warning]"), std::string::npos) << output;
 }
 
 } // namespace
