@@ -38,6 +38,7 @@ std::optional<Key> key_from_name(std::string_view name);
 std::string_view key_name(Key key);
 
 enum class CursorLockMode { None, Locked, Confined };
+enum class CursorMode { Auto, ForceSoftware };
 enum class MouseButton { left = 0, right = 1, middle = 2 };
 
 class Input {
@@ -66,8 +67,18 @@ public:
     void set_cursor_lock(CursorLockMode mode) { lock_ = mode; }
     bool cursor_visible() const { return cursor_visible_; }
     void set_cursor_visible(bool visible) { cursor_visible_ = visible; }
-    const std::string& cursor_image() const { return cursor_image_; } // empty: the system arrow
-    void set_cursor_image(std::string image) { cursor_image_ = std::move(image); }
+    // The cursor image: an image file under assets/ (empty: the system arrow), the hotspot (the
+    // pixel of the image that points, from its top left corner) and how it is drawn: Auto lets
+    // the front end use a hardware cursor where it can, ForceSoftware draws it as an image on top
+    // of the frame.
+    const std::string& cursor_image() const { return cursor_image_; }
+    glm::ivec2 cursor_hotspot() const { return cursor_hotspot_; }
+    CursorMode cursor_mode() const { return cursor_mode_; }
+    void set_cursor_image(std::string image, glm::ivec2 hotspot = glm::ivec2(0), CursorMode mode = CursorMode::Auto) {
+        cursor_image_ = std::move(image);
+        cursor_hotspot_ = hotspot;
+        cursor_mode_ = mode;
+    }
 
     // Text typed this frame (for the focused input field).
     const std::string& typed_text() const { return typed_; }
@@ -108,6 +119,8 @@ private:
     CursorLockMode lock_ = CursorLockMode::None;
     bool cursor_visible_ = true;
     std::string cursor_image_;
+    glm::ivec2 cursor_hotspot_{0};
+    CursorMode cursor_mode_ = CursorMode::Auto;
 };
 
 } // namespace cw

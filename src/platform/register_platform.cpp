@@ -3,6 +3,7 @@
 #include "platform/conversation_ui.h"
 #include "platform/physics.h"
 #include "platform/reflect_build.h"
+#include "platform/rendering.h"
 #include "platform/ui.h"
 #include "platform/xr.h"
 
@@ -212,9 +213,9 @@ void register_platform(TypeRegistry& registry) {
     register_ui(registry);
     register_physics(registry); // colliders, Rigidbody, CharacterController
     register_conversation(registry); // the conversation engine's manager, trigger and dialogue UI
+    register_models(registry); // Material, MeshRenderer, Light, Camera, Animator, FirstPersonController
     register_xr(registry); // the XR rig, controllers, ray interactors and teleportation
-    // Media (AudioSource, VideoPlayer, Animator) and drawing (MeshRenderer, Light, Camera,
-    // Material) types are registered here.
+    // Media types (AudioSource, VideoPlayer) are registered here.
 }
 
 } // namespace cw

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/log.h"
+#include "platform/rendering.h"
 #include "platform/scene_file.h"
 #include "platform/world.h"
 
@@ -151,6 +152,7 @@ bool SceneManager::load_now(std::string_view name) {
 void SceneManager::activate(const std::string& name, const SceneDesc& desc) {
     world_.clear_scene_objects();
     active_ = name;
+    RenderSettings::of(world_).set_scene_sky(desc.sky ? &*desc.sky : nullptr, desc.file);
     instantiate_scene(world_, desc);
     scene_loaded.raise(name);
 }

@@ -261,11 +261,12 @@ TEST(MenuAndResetTour, MallMenuResetAndQuit) {
                               "variable BudgetPlanung = 0\n",
                               "scene = Hauptmenu\n",
                               "scene = IstZustand\n",
-                              "/XR Origin active=True activeInHierarchy=True position=(452, 0, 228)\n",
+                              // The stick movement keeps the rig at its eye height.
+                              "/XR Origin active=True activeInHierarchy=True position=(452, 1.299999, 228)\n",
                               "/XR Origin active=True activeInHierarchy=True position=(470, 0, 240)\n",
                               "scene = IstZustand\n",
                               "/XR Origin active=True activeInHierarchy=True position=(440, 0, 200)\n",
-                              "/XR Origin active=True activeInHierarchy=True position=(452, 0, 228)\n"};
+                              "/XR Origin active=True activeInHierarchy=True position=(452, 1.299999, 228)\n"};
     size_t at = 0;
     for (const char* line : expected) {
         size_t found = output.find(line, at);

@@ -1,0 +1,544 @@
+#include "platform/rendering.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <nlohmann/json.hpp>
+
+#include "platform/animation.h"
+#include "platform/first_person.h"
+#include "platform/game_object.h"
+#include "platform/log.h"
+#include "platform/reflect_build.h"
+#include "platform/scene_manager.h"
+#include "platform/world.h"
+
+namespace cw {
+
+// Material ---------------------------------------------------------------------------------------
+
+void Material::enable_keyword(std::string_view keyword) {
+    if (!is_keyword_enabled(keyword)) keywords.emplace_back(keyword);
+}
+
+void Material::disable_keyword(std::string_view keyword) {
+    std::erase_if(keywords, [&](const std::string& k) { return k == keyword; });
+}
+
+bool Material::is_keyword_enabled(std::string_view keyword) const {
+    return std::find(keywords.begin(), keywords.end(), keyword) != keywords.end();
+}
+
+namespace {
+bool is_main_color(std::string_view p) { return p == "_Color" || p == "_BaseColor"; }
+
+// Sets a map entry; allocates only for a property not seen before.
+template <class Map, class V>
+void put(Map& map, std::string_view key, const V& value) {
+    if (auto it = map.find(key); it != map.end())
+        it->second = value;
+    else
+        map.emplace(std::string(key), value);
+}
+} // namespace
+
+void Material::set_color(std::string_view property, const Color& c) {
+    if (is_main_color(property))
+        color = c;
+    else if (property == "_EmissionColor")
+        emissionColor = c;
+    else
+        put(colors, property, c);
+}
+
+Color Material::get_color(std::string_view property) const {
+    if (is_main_color(property)) return color;
+    if (property == "_EmissionColor") return emissionColor;
+    auto it = colors.find(property);
+    return it == colors.end() ? Color(0.0f) : it->second;
+}
+
+bool Material::has_color(std::string_view property) const {
+    return is_main_color(property) || property == "_EmissionColor" || colors.find(property) != colors.end();
+}
+
+void Material::set_float(std::string_view property, float value) { put(floats, property, value); }
+
+float Material::get_float(std::string_view property) const {
+    auto it = floats.find(property);
+    return it == floats.end() ? 0.0f : it->second;
+}
+
+bool Material::has_float(std::string_view property) const { return floats.find(property) != floats.end(); }
+
+void Material::set_texture(std::string_view slot, const TextureRef& texture) {
+    if (texture.empty()) {
+        if (auto it = textures.find(slot); it != textures.end()) textures.erase(it);
+        return;
+    }
+    put(textures, slot, texture);
+}
+
+const TextureRef* Material::texture(std::string_view slot) const {
+    auto it = textures.find(slot);
+    return it == textures.end() ? nullptr : &it->second;
+}
+
+void Material::set_texture_offset(std::string_view slot, glm::vec2 offset) { put(textureOffsets, slot, offset); }
+
+glm::vec2 Material::texture_offset(std::string_view slot) const {
+    auto it = textureOffsets.find(slot);
+    return it == textureOffsets.end() ? glm::vec2(0.0f) : it->second;
+}
+
+std::string Material::label() const {
+    if (!name().empty()) return name();
+    return label_.empty() ? std::string("(inline)") : label_;
+}
+
+void Material::copy_properties_from(const Material& other) {
+    color = other.color;
+    emissionColor = other.emissionColor;
+    keywords = other.keywords;
+    textures = other.textures;
+    floats = other.floats;
+    textureOffsets = other.textureOffsets;
+    colors = other.colors;
+}
+
+std::shared_ptr<Material> Material::make_instance() const {
+    auto copy = std::make_shared<Material>();
+    copy->copy_properties_from(*this);
+    copy->label_ = label() + " (Instance)";
+    copy->instance_ = true;
+    return copy;
+}
+
+// Renderer ---------------------------------------------------------------------------------------
+
+std::vector<Material*> Renderer::shared_materials() const {
+    std::vector<Material*> out;
+    out.reserve(materialSlots.size());
+    for (const MaterialSlot& s : materialSlots) out.push_back(s.material.get());
+    return out;
+}
+
+Material* Renderer::shared_material() const {
+    return materialSlots.empty() ? nullptr : materialSlots.front().material.get();
+}
+
+namespace {
+MaterialSlot slot_for(Material* m) {
+    MaterialSlot s;
+    s.material = m;
+    // An asset belongs to the asset store; an inline material or an instance is kept alive by every
+    // renderer that draws it.
+    if (m) s.keep = m->weak_from_this().lock();
+    return s;
+}
+} // namespace
+
+void Renderer::set_shared_materials(const std::vector<Material*>& list) {
+    std::vector<MaterialSlot> slots;
+    slots.reserve(list.size());
+    for (Material* m : list) slots.push_back(slot_for(m));
+    materialSlots = std::move(slots);
+}
+
+void Renderer::set_shared_material(Material* m) {
+    if (materialSlots.empty())
+        materialSlots.push_back(slot_for(m));
+    else
+        materialSlots.front() = slot_for(m);
+}
+
+Material* Renderer::material_at(size_t index) {
+    if (index >= materialSlots.size()) return nullptr;
+    MaterialSlot& s = materialSlots[index];
+    if (s.instanced) return s.material.get();
+    Material* source = s.material.get();
+    if (!source) return nullptr;
+    std::shared_ptr<Material> copy = source->make_instance();
+    s.material = copy.get();
+    s.keep = std::move(copy);
+    s.instanced = true;
+    return s.material.get();
+}
+
+Material* Renderer::material() { return material_at(0); }
+
+std::vector<Material*> Renderer::materials() {
+    std::vector<Material*> out;
+    out.reserve(materialSlots.size());
+    for (size_t i = 0; i < materialSlots.size(); ++i) out.push_back(material_at(i));
+    return out;
+}
+
+// Camera -----------------------------------------------------------------------------------------
+
+namespace {
+// A point in the camera's axes: x right, y up, z forward (the distance along the view axis).
+glm::vec3 to_camera(const GameObject& o, const glm::vec3& p) {
+    return glm::conjugate(o.rotation()) * (p - o.position());
+}
+float half_height(const Camera& c) { return std::tan(glm::radians(c.fieldOfView) * 0.5f); }
+} // namespace
+
+glm::ivec2 Camera::pixel_size() const { return RenderSettings::of(world()).screen_size(); }
+
+float Camera::aspect() const {
+    const glm::ivec2 s = pixel_size();
+    return s.y > 0 ? static_cast<float>(s.x) / static_cast<float>(s.y) : 1.0f;
+}
+
+glm::vec3 Camera::world_to_viewport_point(glm::vec3 world_point) const {
+    const glm::vec3 v = to_camera(game_object(), world_point);
+    // The perspective divide by the depth: behind the camera it is negative, which mirrors x and y.
+    // A point in the camera's own plane has no projection; it goes far out on its side.
+    float w = v.z;
+    if (std::abs(w) < 1e-7f) w = std::signbit(w) ? -1e-7f : 1e-7f;
+    const float t = half_height(*this);
+    const float nx = v.x / (w * t * aspect()), ny = v.y / (w * t);
+    return {0.5f + 0.5f * nx, 0.5f + 0.5f * ny, v.z};
+}
+
+glm::vec3 Camera::world_to_screen_point(glm::vec3 world_point) const {
+    const glm::vec3 vp = world_to_viewport_point(world_point);
+    const glm::vec2 size = pixel_size();
+    return {vp.x * size.x, vp.y * size.y, vp.z};
+}
+
+glm::vec3 Camera::viewport_to_world_point(glm::vec3 viewport_point) const {
+    const float t = half_height(*this), z = viewport_point.z;
+    const glm::vec3 v{(2.0f * viewport_point.x - 1.0f) * z * t * aspect(), (2.0f * viewport_point.y - 1.0f) * z * t, z};
+    const GameObject& o = game_object();
+    return o.position() + o.rotation() * v;
+}
+
+glm::vec3 Camera::screen_to_world_point(glm::vec3 screen_point) const {
+    const glm::vec2 size = pixel_size();
+    return viewport_to_world_point({screen_point.x / size.x, screen_point.y / size.y, screen_point.z});
+}
+
+Ray Camera::screen_point_to_ray(glm::vec2 pixel) const {
+    const glm::vec2 size = pixel_size();
+    const float t = half_height(*this);
+    const glm::vec3 v{(2.0f * pixel.x / size.x - 1.0f) * t * aspect(), (2.0f * pixel.y / size.y - 1.0f) * t, 1.0f};
+    const GameObject& o = game_object();
+    Ray r;
+    r.direction = glm::normalize(o.rotation() * v);
+    r.origin = o.position() + o.rotation() * (v * nearClipPlane); // on the near plane
+    return r;
+}
+
+glm::mat4 Camera::view_matrix() const {
+    const GameObject& o = game_object();
+    // World -> camera axes (+z forward), then z flipped for OpenGL's eye space (-z forward).
+    const glm::mat4 world_to_camera =
+        glm::mat4_cast(glm::conjugate(o.rotation())) * glm::translate(glm::mat4(1.0f), -o.position());
+    return glm::scale(glm::mat4(1.0f), glm::vec3(1.0f, 1.0f, -1.0f)) * world_to_camera;
+}
+
+glm::mat4 Camera::projection_matrix() const {
+    return glm::perspective(glm::radians(fieldOfView), aspect(), nearClipPlane, farClipPlane);
+}
+
+Camera* Camera::main(World& world) {
+    // Reused between calls: asking every frame allocates nothing once it has grown.
+    thread_local std::vector<GameObject*> tagged;
+    tagged.clear();
+    world.find_all_with_tag("MainCamera", tagged);
+    for (GameObject* o : tagged)
+        for (auto& c : o->components())
+            if (auto* cam = dynamic_cast<Camera*>(c.get()); cam && cam->alive() && cam->is_active_and_enabled())
+                return cam;
+    return nullptr;
+}
+
+// Reading materials -------------------------------------------------------------------------------
+
+struct MaterialReader {
+    // An inline material: the fields of a Material asset file, read with the same field readers.
+    static std::shared_ptr<Material> read_inline(const nlohmann::json& j, LoadContext& ctx) {
+        const TypeInfo* type = ctx.world().types().find(typeid(Material));
+        if (!type) {
+            ctx.error("the Material type is not registered");
+            return nullptr;
+        }
+        auto m = std::make_shared<Material>();
+        m->label_ = "(inline)";
+        for (auto& [key, value] : j.items()) {
+            ctx.field_stack.push_back(key);
+            if (key == "type") {
+                if (!value.is_string() || value.get<std::string>() != "Material")
+                    ctx.error("an inline material's type is \"Material\"");
+            } else if (const FieldInfo* f = type->field(key)) {
+                f->read(static_cast<void*>(static_cast<Asset*>(m.get())), value, ctx);
+            } else {
+                ctx.error("unknown field");
+            }
+            ctx.field_stack.pop_back();
+        }
+        return m;
+    }
+};
+
+bool read_material_value(const nlohmann::json& value, LoadContext& ctx, Handle<Material>& material,
+                         std::shared_ptr<Material>& keep) {
+    if (value.is_null()) {
+        material = nullptr, keep.reset();
+        return true;
+    }
+    if (value.is_string()) {
+        std::string error;
+        const std::string name = value.get<std::string>();
+        Asset* a = ctx.world().assets().load(name, ctx.world().types().find(typeid(Material)), &error);
+        auto* m = dynamic_cast<Material*>(a);
+        if (!m) return ctx.error(error.empty() ? "asset \"" + name + "\" is no Material" : error), false;
+        material = m, keep.reset();
+        return true;
+    }
+    if (value.is_object()) {
+        std::shared_ptr<Material> m = MaterialReader::read_inline(value, ctx);
+        if (!m) return false;
+        material = m.get(), keep = std::move(m);
+        return true;
+    }
+    ctx.error("expected a material asset's name, an inline material object or null");
+    return false;
+}
+
+// Render settings --------------------------------------------------------------------------------
+
+namespace {
+// Errors of a scene's "sky": file and field.
+class SkyLoadContext : public LoadContext {
+public:
+    SkyLoadContext(World& world, std::string file) : LoadContext(world), file_(std::move(file)) {}
+    GameObject* resolve_object(std::string_view) override { return nullptr; }
+    void error(std::string_view message) override {
+        std::string field = "sky";
+        for (auto& part : field_stack) field += (part.starts_with("[") ? "" : ".") + part;
+        log::error(file_ + ", field \"" + field + "\": " + std::string(message));
+    }
+
+private:
+    std::string file_;
+};
+} // namespace
+
+RenderSettings::RenderSettings(World& world) : world_(world) {
+    listener_ = world.scenes().scene_loaded.add(
+        [this](const std::string&) {
+            // A scene loader that handed the sky over already has set it for this scene.
+            if (sky_handed_over_)
+                sky_handed_over_ = false;
+            else
+                sky_pending_ = true;
+        },
+        this);
+    if (!world.scenes().active_scene().empty()) sky_pending_ = true;
+}
+
+RenderSettings::~RenderSettings() { world_.scenes().scene_loaded.remove(listener_); }
+
+RenderSettings& RenderSettings::of(World& world) { return world.service<RenderSettings>(); }
+
+void RenderSettings::set_screen_size(glm::ivec2 size) { screen_size_ = glm::max(size, glm::ivec2(1)); }
+
+Material* RenderSettings::sky_material() {
+    if (sky_pending_) read_sky_from_active_scene();
+    return sky_.get();
+}
+
+void RenderSettings::set_sky_material(Material* material) {
+    sky_pending_ = false;
+    sky_ = material;
+    sky_keep_ = material ? material->weak_from_this().lock() : nullptr;
+}
+
+void RenderSettings::set_scene_sky(const nlohmann::json* sky, const std::string& file) {
+    sky_handed_over_ = true;
+    sky_pending_ = false;
+    sky_ = nullptr;
+    sky_keep_.reset();
+    if (!sky) return;
+    SkyLoadContext ctx(world_, file);
+    Handle<Material> m;
+    std::shared_ptr<Material> keep;
+    if (read_material_value(*sky, ctx, m, keep)) sky_ = m, sky_keep_ = std::move(keep);
+}
+
+void RenderSettings::read_sky_from_active_scene() {
+    sky_pending_ = false;
+    sky_ = nullptr;
+    sky_keep_.reset();
+    const SceneManager& scenes = world_.scenes();
+    if (scenes.active_scene().empty()) return;
+    const std::filesystem::path path = scenes.scenes_folder() / (scenes.active_scene() + ".json");
+    std::ifstream in(path, std::ios::binary);
+    nlohmann::json root = nlohmann::json::parse(in, nullptr, false);
+    // An unreadable file was reported by the load itself.
+    if (root.is_discarded() || !root.is_object()) return;
+    auto it = root.find("sky");
+    const bool handed = sky_handed_over_;
+    set_scene_sky(it == root.end() ? nullptr : &*it, path.string());
+    sky_handed_over_ = handed; // this was no hand-over by the loader
+}
+
+// Scene field codecs -----------------------------------------------------------------------------
+
+template <>
+struct EnumNames<PrimitiveMesh> {
+    static constexpr std::pair<PrimitiveMesh, const char*> names[] = {
+        {PrimitiveMesh::Box, "box"},         {PrimitiveMesh::Sphere, "sphere"}, {PrimitiveMesh::Cylinder, "cylinder"},
+        {PrimitiveMesh::Capsule, "capsule"}, {PrimitiveMesh::Plane, "plane"},   {PrimitiveMesh::Quad, "quad"},
+    };
+};
+
+template <>
+struct EnumNames<LightType> {
+    static constexpr std::pair<LightType, const char*> names[] = {
+        {LightType::Directional, "Directional"},
+        {LightType::Point, "Point"},
+        {LightType::Spot, "Spot"},
+    };
+};
+
+// A renderer's material entry: an asset's name, an inline material, or null. Copying a renderer
+// (a template copy) shares what the source draws, its instances included, as the copy's shared
+// materials; the copy makes instances of its own when asked.
+template <>
+struct FieldCodec<MaterialSlot> {
+    static bool read(MaterialSlot& v, const nlohmann::json& j, LoadContext& ctx) {
+        MaterialSlot s;
+        if (!read_material_value(j, ctx, s.material, s.keep)) return false;
+        v = std::move(s);
+        return true;
+    }
+    static std::string print(const MaterialSlot& v) {
+        const Material* m = v.material.get();
+        return m ? m->label() : "null";
+    }
+    static void copy(MaterialSlot& dst, const MaterialSlot& src, const CloneMap&) {
+        dst.material = src.material;
+        dst.keep = src.keep;
+        dst.instanced = false;
+    }
+};
+
+namespace {
+
+// A JSON object of NAME -> value, read entry by entry with the value's codec; a bad entry is
+// reported under its name and left out. Printed as {name: value, ...} in name order.
+template <class Owner, class V>
+FieldInfo map_field(std::string name, std::map<std::string, V, std::less<>> Owner::*member) {
+    using Map = std::map<std::string, V, std::less<>>;
+    FieldInfo f;
+    f.name = std::move(name);
+    f.read = [member](void* target, const nlohmann::json& j, LoadContext& ctx) {
+        if (!j.is_object()) return ctx.error("expected an object of names and values"), false;
+        Map out;
+        bool ok = true;
+        for (auto& [key, value] : j.items()) {
+            ctx.field_stack.push_back(key);
+            V item{};
+            if (FieldCodec<V>::read(item, value, ctx))
+                out.emplace(key, std::move(item));
+            else
+                ok = false;
+            ctx.field_stack.pop_back();
+        }
+        static_cast<Owner*>(target)->*member = std::move(out);
+        return ok;
+    };
+    f.print = [member](const void* target) {
+        const Map& m = static_cast<const Owner*>(target)->*member;
+        std::string s = "{";
+        for (auto& [key, value] : m) s += (s.size() > 1 ? ", " : "") + key + ": " + FieldCodec<V>::print(value);
+        return s + "}";
+    };
+    f.copy = [member](void* dst, const void* src, const CloneMap&) {
+        static_cast<Owner*>(dst)->*member = static_cast<const Owner*>(src)->*member;
+    };
+    return f;
+}
+
+// Adds a map field to a registered type; the type's objects are reached through their base
+// (Asset for assets, Component for components), as TypeBuilder does.
+template <class T, class Base, class V>
+void add_map_field(TypeInfo& info, std::string name, std::map<std::string, V, std::less<>> T::*member) {
+    if (info.field(name)) return;
+    FieldInfo f = map_field<T, V>(std::move(name), member);
+    auto read = f.read;
+    auto print = f.print;
+    auto copy = f.copy;
+    f.read = [read](void* t, const nlohmann::json& j, LoadContext& c) {
+        return read(static_cast<T*>(static_cast<Base*>(t)), j, c);
+    };
+    f.print = [print](const void* t) { return print(static_cast<const T*>(static_cast<const Base*>(t))); };
+    f.copy = [copy](void* d, const void* s, const CloneMap& m) {
+        copy(static_cast<T*>(static_cast<Base*>(d)), static_cast<const T*>(static_cast<const Base*>(s)), m);
+    };
+    info.fields.push_back(std::move(f));
+}
+
+} // namespace
+
+void register_models(TypeRegistry& registry) {
+    auto material = registry.asset<Material>("Material");
+    material.field("color", &Material::color).field("emissionColor", &Material::emissionColor).field("keywords", &Material::keywords);
+    add_map_field<Material, Asset>(material.info(), "textures", &Material::textures);
+    add_map_field<Material, Asset>(material.info(), "floats", &Material::floats);
+    add_map_field<Material, Asset>(material.info(), "textureOffsets", &Material::textureOffsets);
+    add_map_field<Material, Asset>(material.info(), "colors", &Material::colors);
+
+    registry.component<MeshRenderer>("MeshRenderer")
+        .field("mesh", &MeshRenderer::mesh)
+        .field("materials", &Renderer::materialSlots);
+
+    registry.component<Light>("Light")
+        .field("type", &Light::type)
+        // In a scene entry "type" names the component, so scenes set the light's type as "lightType".
+        .field("lightType", &Light::type)
+        .field("color", &Light::color)
+        .field("intensity", &Light::intensity)
+        .field("range", &Light::range)
+        .field("spotAngle", &Light::spotAngle);
+
+    registry.component<Camera>("Camera")
+        .field("fieldOfView", &Camera::fieldOfView)
+        .field("nearClipPlane", &Camera::nearClipPlane)
+        .field("farClipPlane", &Camera::farClipPlane);
+
+    auto animator = registry.component<Animator>("Animator");
+    animator.field("state", &Animator::state).field("states", &Animator::states);
+    add_map_field<Animator, Component>(animator.info(), "parameters", &Animator::parameters);
+    // What plays now. Setting it plays that state; before the animator is live (a scene entry, a
+    // template copy) it sets the start state.
+    animator.property<std::string>(
+        "currentState", [](const Animator& a) { return a.current_state(); },
+        [](Animator& a, const std::string& s) {
+            if (a.is_active_and_enabled())
+                a.play(s);
+            else
+                a.state = s;
+        });
+
+    registry.component<FirstPersonController>("FirstPersonController")
+        .field("playerCanMove", &FirstPersonController::playerCanMove)
+        .field("cameraCanMove", &FirstPersonController::cameraCanMove)
+        .field("mouseSensitivity", &FirstPersonController::mouseSensitivity)
+        .field("walkSpeed", &FirstPersonController::walkSpeed)
+        .field("playerCamera", &FirstPersonController::playerCamera)
+        .field("invertCamera", &FirstPersonController::invertCamera)
+        .field("maxLookAngle", &FirstPersonController::maxLookAngle)
+        .field("enableJump", &FirstPersonController::enableJump)
+        .field("jumpPower", &FirstPersonController::jumpPower)
+        .field("jumpKey", &FirstPersonController::jumpKey);
+}
+
+} // namespace cw
