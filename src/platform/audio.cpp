@@ -1,0 +1,174 @@
+#include "platform/audio.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+
+#include "platform/assets.h"
+#include "platform/log.h"
+#include "platform/reflect_build.h"
+#include "platform/world.h"
+
+namespace cw {
+
+namespace {
+
+std::uint32_t le32(const unsigned char* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+
+} // namespace
+
+double wav_length_seconds(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    unsigned char header[12];
+    if (!in.read(reinterpret_cast<char*>(header), 12)) return -1;
+    if (std::string_view(reinterpret_cast<char*>(header), 4) != "RIFF" ||
+        std::string_view(reinterpret_cast<char*>(header) + 8, 4) != "WAVE")
+        return -1;
+    std::uint32_t byte_rate = 0;
+    bool have_fmt = false;
+    // Chunks follow one another, each an id, a size and the body padded to an even length.
+    unsigned char chunk[8];
+    while (in.read(reinterpret_cast<char*>(chunk), 8)) {
+        const std::string_view id(reinterpret_cast<char*>(chunk), 4);
+        const std::uint32_t size = le32(chunk + 4);
+        if (id == "fmt ") {
+            unsigned char fmt[16];
+            if (size < 16 || !in.read(reinterpret_cast<char*>(fmt), 16)) return -1;
+            byte_rate = le32(fmt + 8);
+            have_fmt = true;
+            in.seekg(std::streamoff(size - 16 + (size & 1)), std::ios::cur);
+        } else if (id == "data") {
+            if (!have_fmt || byte_rate == 0) return -1;
+            return double(size) / double(byte_rate);
+        } else {
+            in.seekg(std::streamoff(size + (size & 1)), std::ios::cur);
+        }
+    }
+    return -1;
+}
+
+// AudioSource -------------------------------------------------------------------------------------
+
+void AudioSource::Play() {
+    if (!is_active_and_enabled()) {
+        log::warning("AudioSource on " + game_object().path() + ": cannot play while inactive or disabled");
+        return;
+    }
+    if (routine_) stop_routine(routine_);
+    position_ = 0;
+    playing_ = true;
+    request(true);
+    routine_ = start_routine(advance());
+}
+
+void AudioSource::Stop() {
+    play_when_enabled_ = false;
+    if (!playing_) return;
+    if (routine_) stop_routine(routine_);
+    routine_ = 0;
+    playing_ = false;
+    position_ = 0;
+    request(false);
+}
+
+void AudioSource::set_playing(bool playing) {
+    if (!playing) return Stop();
+    if (is_active_and_enabled()) Play();
+    else play_when_enabled_ = true;
+}
+
+void AudioSource::on_enable() {
+    if (playOnAwake || play_when_enabled_) {
+        play_when_enabled_ = false;
+        Play();
+    }
+}
+
+void AudioSource::on_disable() { Stop(); }
+
+// Runs only while the clip plays, so an idle source costs nothing per frame.
+Routine AudioSource::advance() {
+    while (true) {
+        co_await next_frame();
+        position_ += double(world().clock().delta_time()) * std::max(pitch, 0.0f);
+        if (position_ < clip.length) continue;
+        if (loop) {
+            position_ = clip.length > 0 ? std::fmod(position_, clip.length) : 0;
+            continue;
+        }
+        break;
+    }
+    routine_ = 0;
+    playing_ = false;
+    position_ = 0;
+}
+
+void AudioSource::request(bool play) {
+    AudioService& audio = world().service<AudioService>();
+    if (!audio.collecting()) return;
+    AudioRequest r{play ? AudioRequest::play : AudioRequest::stop, this, {}, volume, pitch, loop};
+    if (play && clip.found) r.clip_file = world().assets().file(clip.name).string();
+    audio.submit(std::move(r));
+}
+
+// AudioService ------------------------------------------------------------------------------------
+
+AudioClip AudioService::clip(const std::string& name) {
+    if (auto it = clips_.find(name); it != clips_.end()) return it->second;
+    AudioClip c{name, 0, false};
+    const std::filesystem::path file = world_.assets().file(name);
+    if (file.empty()) {
+        log::warning("audio clip \"" + name + "\": no such file under the assets folder; it plays with length 0");
+    } else if (double length = wav_length_seconds(file); length < 0) {
+        log::warning("audio clip \"" + name + "\": not a readable WAV file; it plays with length 0");
+    } else {
+        c.length = length;
+        c.found = true;
+    }
+    clips_.emplace(name, c);
+    return c;
+}
+
+void AudioService::set_collecting(bool on) {
+    collecting_ = on;
+    if (!on) requests_.clear();
+}
+
+void AudioService::drain(std::vector<AudioRequest>& out) {
+    std::move(requests_.begin(), requests_.end(), std::back_inserter(out));
+    requests_.clear();
+}
+
+void AudioService::submit(AudioRequest request) {
+    if (collecting_) requests_.push_back(std::move(request));
+}
+
+// A clip reads as its file name under assets/ (null or "" for none) and prints as that name.
+template <>
+struct FieldCodec<AudioClip> : PlainCodec<AudioClip> {
+    static bool read(AudioClip& v, const nlohmann::json& j, LoadContext& ctx) {
+        if (j.is_null()) return v = {}, true;
+        if (!j.is_string()) return ctx.error("expected an audio clip's file name under assets/"), false;
+        const std::string name = j.get<std::string>();
+        v = name.empty() ? AudioClip{} : ctx.world().service<AudioService>().clip(name);
+        return true;
+    }
+    static std::string print(const AudioClip& v) { return v ? v.name : "null"; }
+};
+
+void register_audio(TypeRegistry& registry) {
+    registry.component<AudioSource>("AudioSource")
+        .field("clip", &AudioSource::clip)
+        .field("playOnAwake", &AudioSource::playOnAwake)
+        .field("volume", &AudioSource::volume)
+        .field("pitch", &AudioSource::pitch)
+        .field("loop", &AudioSource::loop)
+        .property<bool>(
+            "isPlaying", [](const AudioSource& s) { return s.is_playing(); },
+            [](AudioSource& s, bool playing) { s.set_playing(playing); });
+}
+
+} // namespace cw
