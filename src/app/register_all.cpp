@@ -1,5 +1,6 @@
 #include "app/register_all.h"
 
+#include "counting/register_counting.h"
 #include "frame/register_frame.h"
 #include "player/register_player.h"
 #include "platform/reflect.h"
@@ -10,6 +11,7 @@ void register_all(TypeRegistry& registry) {
     register_platform(registry);
     register_frame(registry);
     register_player(registry);
+    register_counting(registry);
 }
 
 } // namespace cw
