@@ -1,5 +1,6 @@
 // The engine's own component types with their scene field names: the UI model here; the media,
 // drawing and physics types join them below.
+#include "platform/audio.h"
 #include "platform/conversation_ui.h"
 #include "platform/physics.h"
 #include "platform/reflect_build.h"
@@ -215,6 +216,7 @@ void register_platform(TypeRegistry& registry) {
     register_conversation(registry); // the conversation engine's manager, trigger and dialogue UI
     register_models(registry); // Material, MeshRenderer, Light, Camera, Animator, FirstPersonController
     register_xr(registry); // the XR rig, controllers, ray interactors and teleportation
+    register_audio(registry); // AudioSource
     // Media types (AudioSource, VideoPlayer) are registered here.
 }
 
