@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/assets.h"
 #include "platform/game_object.h"
 #include "platform/log.h"
 #include "platform/reflect.h"
@@ -21,6 +22,66 @@ bool read_vec3(const json& v, glm::vec3& out) {
     return true;
 }
 
+constexpr int kMaxTemplateDepth = 8;
+
+// Paths in a template that begin with "./" are relative to the template's root object.
+void rebase_paths(json& value, const std::string& root_path) {
+    if (value.is_string()) {
+        const std::string& s = value.get_ref<const std::string&>();
+        if (s == ".") value = root_path;
+        else if (s.starts_with("./")) value = root_path + s.substr(1);
+    } else if (value.is_array() || value.is_object()) {
+        for (auto& item : value) rebase_paths(item, root_path);
+    }
+}
+
+// The template file's object (templates/NAME.json: {"object": {...}}), read once per parse.
+const json* template_object(SceneDesc& scene, const std::string& name, std::string& error) {
+    if (auto it = scene.templates.find(name); it != scene.templates.end()) return &it->second;
+    if (scene.assets.empty()) return error = "templates need an assets folder", nullptr;
+    if (!is_safe_relative_name(name)) return error = "\"" + name + "\" is not a template name", nullptr;
+    std::filesystem::path file = scene.assets / "templates" / (name + ".json");
+    std::ifstream in(file);
+    if (!in) return error = "no template \"" + name + "\" (" + file.string() + ")", nullptr;
+    json j = json::parse(in, nullptr, false);
+    if (j.is_discarded() || !j.is_object() || !j.contains("object") || !j["object"].is_object())
+        return error = file.string() + ": expected {\"object\": {...}}", nullptr;
+    return &scene.templates.emplace(name, std::move(j["object"])).first->second;
+}
+
+// An entry with "template": the template's object, with the entry's own keys laid over it: its
+// name, tag, activity, pose and persistence replace the template's, its components and children
+// are added after the template's.
+bool expand_template(json& entry, const std::string& parent_path, const std::string& where, SceneDesc& scene) {
+    const json& name_value = entry["template"];
+    if (!name_value.is_string()) {
+        scene.errors.push_back(scene.file + ": object " + where + ", field \"template\": expected a template name");
+        return false;
+    }
+    std::string error;
+    if (scene.template_depth >= kMaxTemplateDepth) error = "templates nest too deep (a template that uses itself?)";
+    const json* object = error.empty() ? template_object(scene, name_value.get<std::string>(), error) : nullptr;
+    if (!object) {
+        scene.errors.push_back(scene.file + ": object " + where + ", field \"template\": " + error);
+        return false;
+    }
+    json merged = *object;
+    std::string name = entry.contains("name") && entry["name"].is_string() ? entry["name"].get<std::string>()
+                       : merged.value("name", std::string());
+    if (merged.contains("components")) rebase_paths(merged["components"], parent_path + "/" + name);
+    if (merged.contains("children")) rebase_paths(merged["children"], parent_path + "/" + name);
+    for (auto& [key, value] : entry.items()) {
+        if (key == "template") continue;
+        if ((key == "components" || key == "children") && value.is_array() && merged[key].is_array()) {
+            for (auto& item : value) merged[key].push_back(std::move(item));
+        } else {
+            merged[key] = std::move(value);
+        }
+    }
+    entry = std::move(merged);
+    return true;
+}
+
 void describe_object(json& j, const std::string& parent_path, size_t index, SceneDesc& scene,
                      std::vector<ObjectDesc>& out) {
     std::string where = parent_path + "[" + std::to_string(index) + "]";
@@ -28,6 +89,16 @@ void describe_object(json& j, const std::string& parent_path, size_t index, Scen
         scene.errors.push_back(scene.file + ": object " + where + ": expected an object; skipped");
         return;
     }
+    bool from_template = j.contains("template");
+    if (from_template && !expand_template(j, parent_path, where, scene)) j.erase("template");
+    if (from_template) ++scene.template_depth;
+    struct DepthGuard {
+        SceneDesc& scene;
+        bool on;
+        ~DepthGuard() {
+            if (on) --scene.template_depth;
+        }
+    } guard{scene, from_template};
     ObjectDesc o;
     auto name = j.find("name");
     if (name == j.end() || !name->is_string()) {
@@ -83,9 +154,10 @@ void describe_object(json& j, const std::string& parent_path, size_t index, Scen
     out.push_back(std::move(o));
 }
 
-SceneDesc describe(json& root, const std::string& file) {
+SceneDesc describe(json& root, const std::string& file, const std::filesystem::path& assets) {
     SceneDesc scene;
     scene.file = file;
+    scene.assets = assets;
     if (!root.is_object()) {
         scene.errors.push_back(file + ": expected an object with \"objects\"");
         return scene;
@@ -146,7 +218,8 @@ void build(World& world, const ObjectDesc& d, GameObject* parent, std::vector<Ga
 
 } // namespace
 
-SceneDesc parse_scene_text(const std::string& text, const std::string& file_label) {
+SceneDesc parse_scene_text(const std::string& text, const std::string& file_label,
+                           const std::filesystem::path& assets) {
     json root = json::parse(text, nullptr, false);
     if (root.is_discarded()) {
         // Parse again with exceptions for the position of the fault.
@@ -158,10 +231,11 @@ SceneDesc parse_scene_text(const std::string& text, const std::string& file_labe
         }
         return unreadable(file_label, "syntax error");
     }
-    return describe(root, file_label);
+    return describe(root, file_label, assets);
 }
 
-SceneDesc parse_scene_file(const std::filesystem::path& file, std::atomic<int>* stage) {
+SceneDesc parse_scene_file(const std::filesystem::path& file, std::atomic<int>* stage,
+                           const std::filesystem::path& assets) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return unreadable(file.string(), "cannot be read");
     std::stringstream buffer;
@@ -170,8 +244,8 @@ SceneDesc parse_scene_file(const std::filesystem::path& file, std::atomic<int>* 
     if (stage) stage->store(1);
     json root = json::parse(text, nullptr, false);
     if (stage) stage->store(2);
-    if (root.is_discarded()) return parse_scene_text(text, file.string());
-    SceneDesc scene = describe(root, file.string());
+    if (root.is_discarded()) return parse_scene_text(text, file.string(), assets);
+    SceneDesc scene = describe(root, file.string(), assets);
     if (stage) stage->store(3);
     return scene;
 }

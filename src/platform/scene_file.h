@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,11 +40,21 @@ struct SceneDesc {
     std::vector<std::string> errors; // structural errors, logged when the scene is instantiated
     bool readable = true;            // false: syntax error or missing file; nothing to build
     size_t object_count = 0;
+
+    // Parsing state for templates: the assets folder, the template files read so far, the
+    // nesting depth.
+    std::filesystem::path assets;
+    std::map<std::string, nlohmann::json, std::less<>> templates;
+    int template_depth = 0;
 };
 
-// Stages of parsing, for background progress: 1 read, 2 parsed, 3 described.
-SceneDesc parse_scene_file(const std::filesystem::path& file, std::atomic<int>* stage = nullptr);
-SceneDesc parse_scene_text(const std::string& text, const std::string& file_label);
+// Stages of parsing, for background progress: 1 read, 2 parsed, 3 described. `assets` is the
+// assets folder, where an object's "template" names a template file (templates/NAME.json);
+// without it templates are an error.
+SceneDesc parse_scene_file(const std::filesystem::path& file, std::atomic<int>* stage = nullptr,
+                           const std::filesystem::path& assets = {});
+SceneDesc parse_scene_text(const std::string& text, const std::string& file_label,
+                           const std::filesystem::path& assets = {});
 
 // Builds the scene's objects in `world`: creates all, sets fields (references resolve among all
 // objects, the new ones included), then runs creation for all and enabling for all, in file

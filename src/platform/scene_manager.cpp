@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/assets.h"
 #include "platform/log.h"
 #include "platform/rendering.h"
 #include "platform/scene_file.h"
@@ -117,8 +118,9 @@ std::shared_ptr<AsyncLoad> SceneManager::load_async(std::string_view name) {
     op->scene_ = std::string(name);
     op->file_ = file_for(name);
     AsyncLoad* raw = op.get();
-    op->worker_ = std::thread([raw] {
-        auto desc = std::make_unique<SceneDesc>(parse_scene_file(raw->file_, &raw->stage_));
+    std::filesystem::path assets = world_.assets().root(); // a copy for the worker
+    op->worker_ = std::thread([raw, assets] {
+        auto desc = std::make_unique<SceneDesc>(parse_scene_file(raw->file_, &raw->stage_, assets));
         raw->result_ = std::move(desc);
         raw->finished_.store(true, std::memory_order_release);
     });
@@ -140,7 +142,7 @@ bool SceneManager::load_now(std::string_view name) {
         log::error("Scene \"" + std::string(name) + "\" is not in the scene catalogue");
         return false;
     }
-    SceneDesc desc = parse_scene_file(file_for(name));
+    SceneDesc desc = parse_scene_file(file_for(name), nullptr, world_.assets().root());
     if (!desc.readable) {
         for (auto& e : desc.errors) log::error(e);
         return false;
@@ -182,7 +184,7 @@ void SceneManager::end_of_frame() {
     if (pending_) {
         std::string name = *pending_;
         pending_.reset();
-        SceneDesc desc = parse_scene_file(file_for(name));
+        SceneDesc desc = parse_scene_file(file_for(name), nullptr, world_.assets().root());
         if (desc.readable) {
             activate(name, desc);
         } else {

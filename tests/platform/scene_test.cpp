@@ -267,6 +267,53 @@ TEST_F(SceneTest, CopiedTemplatesKeepFieldsAndPointReferencesIntoTheCopy) {
     EXPECT_FALSE(wheel->get_component<Sample>()->enabled());
 }
 
+TEST_F(SceneTest, TemplatesAreLaidOutWithTheirEntrysOverridesAndRelativePaths) {
+    std::filesystem::create_directories(dir / "assets" / "templates");
+    std::ofstream(dir / "assets" / "templates" / "rig.json") << R"({"object": {
+        "name": "Rig", "tag": "Player", "position": [1, 0, 0],
+        "components": [{"type": "Sample", "target": "./Head", "list": [".", "/Outside"]}],
+        "children": [{"name": "Head", "position": [0, 1.299999, 0]},
+                     {"name": "Hand", "template": "hand"}]}})";
+    std::ofstream(dir / "assets" / "templates" / "hand.json") << R"({"object": {
+        "name": "Hand", "components": [{"type": "Sample", "target": "."}]}})";
+    std::ofstream(dir / "assets" / "templates" / "loop.json") << R"({"object": {
+        "name": "Loop", "children": [{"name": "Again", "template": "loop"}]}})";
+    world.assets().set_root(dir / "assets");
+    write("T", R"({"objects": [
+        {"name": "Outside"},
+        {"template": "rig", "name": "Walker", "position": [470, 0, 240],
+         "components": [{"type": "Sample", "label": "extra"}]},
+        {"template": "rig"},
+        {"name": "Ghost", "template": "nowhere"},
+        {"name": "Twice", "template": "loop"}]})");
+    catalogue(R"(["T"])");
+    ASSERT_TRUE(world.scenes().load_now("T"));
+
+    GameObject* walker = world.find_path("/Walker");
+    ASSERT_NE(walker, nullptr);
+    EXPECT_EQ(walker->tag(), "Player");
+    EXPECT_EQ(walker->position(), glm::vec3(470, 0, 240)) << "the entry's pose replaces the template's";
+    std::vector<Sample*> samples;
+    walker->get_components(samples);
+    ASSERT_EQ(samples.size(), 2u) << "the entry's components come after the template's";
+    EXPECT_EQ(samples[0]->target.get(), world.find_path("/Walker/Head"));
+    EXPECT_EQ(samples[0]->list[0].get(), walker);
+    EXPECT_EQ(samples[0]->list[1].get(), world.find_path("/Outside"));
+    EXPECT_EQ(samples[1]->label, "extra");
+    GameObject* hand = world.find_path("/Walker/Hand");
+    ASSERT_NE(hand, nullptr);
+    EXPECT_EQ(hand->get_component<Sample>()->target.get(), hand) << "a nested template's paths are its own";
+
+    GameObject* plain = world.find_path("/Rig");
+    ASSERT_NE(plain, nullptr) << "a second copy keeps the template's name and place";
+    EXPECT_EQ(plain->position(), glm::vec3(1, 0, 0));
+    EXPECT_EQ(plain->get_component<Sample>()->target.get(), world.find_path("/Rig/Head"));
+
+    EXPECT_NE(world.find_path("/Ghost"), nullptr) << "an object whose template is missing still loads";
+    EXPECT_TRUE(logs.contains("object [3], field \"template\": no template \"nowhere\""));
+    EXPECT_TRUE(logs.contains("templates nest too deep"));
+}
+
 TEST_F(SceneTest, AnUnreadableTargetKeepsTheCurrentScene) {
     write("A", R"({"objects": [{"name": "InA"}]})");
     write("Broken", R"({"objects": [)");
