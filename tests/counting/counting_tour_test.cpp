@@ -1,0 +1,62 @@
+// The counting tour through the present-day district: zone, rig switch, countdown, seven cars and
+// one taken back, the time running out once, and the way back resetting the countdown.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+namespace cw {
+namespace {
+
+TEST(CountingTour, CountsAgainstTheCountdownAndReturnsWithItReset) {
+    const std::string command = std::string("cd '") + CITYWALK_SOURCE_DIR + "' && '" + CITYWALK_RUNNER +
+                                "' --headless --scene IstZustand --script tours/counting.txt 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    std::array<char, 4096> buffer;
+    while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
+    int status = ::pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+
+    const char* expected[] = {
+        "/Zaehlzone/Lampe active=False",
+        "/Zaehlzone/Zaehlhinweis active=True",
+        "/XR Origin active=False",
+        "/Zaehl Rig active=True",
+        "/Zaehl Rig/Beginnen active=True",
+        "/Zaehl Rig/Beginnen active=False", // A started the count
+        "/Zaehl Rig/Zurueck AudioSource.isPlaying = True\n",
+        "/Zaehl Rig/Zurueck Timer.timerIsRunning = True\n",
+        "/Zaehl Rig/Zeitanzeige Text.text = 02:00\n",
+        "/Zaehl Rig/Autozaehler Text.text = 7\n",
+        "/Zaehl Rig/Autozaehler CarCounter.autoanzahl = 6\n",
+        "/Zaehl Rig/Zeitanzeige Text.text = 01:00\n",
+        "[info] Zeit ist abgelaufen\n",
+        "/Zaehl Rig/Zeitanzeige Text.text = \n",
+        "/Zaehl Rig/Zurueck Timer.timerIsRunning = False\n",
+        "/Zaehl Rig/Zeit abgelaufen active=True",
+        "/XR Origin active=True",
+        "/Zaehl Rig active=False",
+        "/Zaehl Rig/Zeitanzeige Text.text = 02:00\n",
+        "/Zaehl Rig/Zurueck Timer.timeRemaining = 120\n",
+        "/Zaehl Rig/Zeit abgelaufen active=False",
+        "/Zaehl Rig/Autozaehler Text.text = 6\n",
+    };
+    size_t at = 0;
+    for (const char* line : expected) {
+        size_t found = output.find(line, at);
+        EXPECT_NE(found, std::string::npos) << "missing, in order: " << line << output;
+        if (found != std::string::npos) at = found + 1;
+    }
+    // The time-up step runs once.
+    EXPECT_EQ(output.find("Zeit ist abgelaufen"), output.rfind("Zeit ist abgelaufen"));
+    EXPECT_EQ(output.find("[error]"), std::string::npos) << output;
+    EXPECT_EQ(output.find("[warning]"), std::string::npos) << output;
+}
+
+} // namespace
+} // namespace cw
