@@ -1,6 +1,5 @@
 // citywalk: the desktop window, or the headless runner with --headless.
-#include <cstdio>
-
+#include "app/desktop.h"
 #include "app/headless.h"
 #include "app/options.h"
 
@@ -9,6 +8,5 @@ int main(int argc, char** argv) {
     int exit_code = 0;
     if (!cw::parse_options(argc, argv, options, exit_code)) return exit_code;
     if (options.headless) return cw::run_headless(options);
-    std::fprintf(stderr, "citywalk: this build has no desktop window yet; run with --headless\n");
-    return 2;
+    return cw::run_desktop(options);
 }

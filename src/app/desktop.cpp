@@ -1,0 +1,553 @@
+#include "app/desktop.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <imgui.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "app/desktop_audio.h"
+#include "app/desktop_png.h"
+#include "app/desktop_render.h"
+#include "app/desktop_ui.h"
+#include "app/headless.h"
+#include "app/register_all.h"
+#include "app/script.h"
+#include "platform/input.h"
+#include "platform/input_actions.h"
+#include "platform/log.h"
+#include "platform/reflect.h"
+#include "platform/rendering.h"
+#include "platform/scene_manager.h"
+#include "platform/ui.h"
+#include "platform/world.h"
+
+namespace cw {
+namespace {
+
+// SDL scancodes to the engine's keys (layout-independent positions, as games expect).
+Key key_of(SDL_Scancode s) {
+    if (s >= SDL_SCANCODE_A && s <= SDL_SCANCODE_Z) return Key(int(Key::a) + (s - SDL_SCANCODE_A));
+    if (s >= SDL_SCANCODE_1 && s <= SDL_SCANCODE_9) return Key(int(Key::alpha1) + (s - SDL_SCANCODE_1));
+    if (s >= SDL_SCANCODE_KP_1 && s <= SDL_SCANCODE_KP_9) return Key(int(Key::keypad1) + (s - SDL_SCANCODE_KP_1));
+    if (s >= SDL_SCANCODE_F1 && s <= SDL_SCANCODE_F12) return Key(int(Key::f1) + (s - SDL_SCANCODE_F1));
+    switch (s) {
+    case SDL_SCANCODE_0: return Key::alpha0;
+    case SDL_SCANCODE_KP_0: return Key::keypad0;
+    case SDL_SCANCODE_KP_ENTER: return Key::keypad_enter;
+    case SDL_SCANCODE_KP_PLUS: return Key::keypad_plus;
+    case SDL_SCANCODE_KP_MINUS: return Key::keypad_minus;
+    case SDL_SCANCODE_KP_MULTIPLY: return Key::keypad_multiply;
+    case SDL_SCANCODE_KP_DIVIDE: return Key::keypad_divide;
+    case SDL_SCANCODE_KP_PERIOD: return Key::keypad_period;
+    case SDL_SCANCODE_RETURN: return Key::return_;
+    case SDL_SCANCODE_SPACE: return Key::space;
+    case SDL_SCANCODE_BACKSPACE: return Key::backspace;
+    case SDL_SCANCODE_ESCAPE: return Key::escape;
+    case SDL_SCANCODE_TAB: return Key::tab;
+    case SDL_SCANCODE_DELETE: return Key::delete_;
+    case SDL_SCANCODE_INSERT: return Key::insert;
+    case SDL_SCANCODE_HOME: return Key::home;
+    case SDL_SCANCODE_END: return Key::end;
+    case SDL_SCANCODE_PAGEUP: return Key::page_up;
+    case SDL_SCANCODE_PAGEDOWN: return Key::page_down;
+    case SDL_SCANCODE_UP: return Key::up;
+    case SDL_SCANCODE_DOWN: return Key::down;
+    case SDL_SCANCODE_LEFT: return Key::left;
+    case SDL_SCANCODE_RIGHT: return Key::right;
+    case SDL_SCANCODE_EQUALS: return Key::equals;
+    case SDL_SCANCODE_MINUS: return Key::minus;
+    case SDL_SCANCODE_COMMA: return Key::comma;
+    case SDL_SCANCODE_PERIOD: return Key::period;
+    case SDL_SCANCODE_SLASH: return Key::slash;
+    case SDL_SCANCODE_BACKSLASH: return Key::backslash;
+    case SDL_SCANCODE_SEMICOLON: return Key::semicolon;
+    case SDL_SCANCODE_APOSTROPHE: return Key::quote;
+    case SDL_SCANCODE_LEFTBRACKET: return Key::left_bracket;
+    case SDL_SCANCODE_RIGHTBRACKET: return Key::right_bracket;
+    case SDL_SCANCODE_GRAVE: return Key::backquote;
+    case SDL_SCANCODE_LSHIFT: return Key::left_shift;
+    case SDL_SCANCODE_RSHIFT: return Key::right_shift;
+    case SDL_SCANCODE_LCTRL: return Key::left_ctrl;
+    case SDL_SCANCODE_RCTRL: return Key::right_ctrl;
+    case SDL_SCANCODE_LALT: return Key::left_alt;
+    case SDL_SCANCODE_RALT: return Key::right_alt;
+    default: return Key::none;
+    }
+}
+
+// Gamepad controls by SDL's game-controller layout (the Xbox names: A is south).
+const char* button_path(Uint8 b) {
+    switch (b) {
+    case SDL_CONTROLLER_BUTTON_A: return "<Gamepad>/buttonSouth";
+    case SDL_CONTROLLER_BUTTON_B: return "<Gamepad>/buttonEast";
+    case SDL_CONTROLLER_BUTTON_X: return "<Gamepad>/buttonWest";
+    case SDL_CONTROLLER_BUTTON_Y: return "<Gamepad>/buttonNorth";
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return "<Gamepad>/leftShoulder";
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return "<Gamepad>/rightShoulder";
+    case SDL_CONTROLLER_BUTTON_START: return "<Gamepad>/start";
+    case SDL_CONTROLLER_BUTTON_BACK: return "<Gamepad>/select";
+    case SDL_CONTROLLER_BUTTON_LEFTSTICK: return "<Gamepad>/leftStickPress";
+    case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return "<Gamepad>/rightStickPress";
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return "<Gamepad>/dpad/up";
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return "<Gamepad>/dpad/down";
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return "<Gamepad>/dpad/left";
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return "<Gamepad>/dpad/right";
+    default: return nullptr;
+    }
+}
+
+const char* kHelp =
+    "citywalk on the desktop\n"
+    "\n"
+    "Mouse            point and click the UI; hold the right button and move to look around (head)\n"
+    "Keyboard         type into the focused field; Return or keypad Enter confirms\n"
+    "\n"
+    "VR controller    gamepad             keyboard\n"
+    "Left  A / X      X (west)            X\n"
+    "Left  B / Y      Y (north)           Y\n"
+    "Left  trigger    left trigger        C\n"
+    "Left  grip       left shoulder       V\n"
+    "Left  stick      left stick          arrow keys\n"
+    "Right A          A (south)           J\n"
+    "Right B          B (east)            K\n"
+    "Right trigger    right trigger       , (comma)\n"
+    "Right grip       right shoulder      . (period)\n"
+    "Right stick      right stick         keypad 8 4 6 2\n"
+    "Submit           right trigger       keypad Enter\n"
+    "Head pose        right stick click + stick, or right mouse drag\n"
+    "\n"
+    "F1 this help    F2 inspector    F3 frame time and counts    Alt+F4 / close: quit";
+
+class Desktop {
+public:
+    explicit Desktop(const Options& o) : options_(o) {}
+    ~Desktop() { shutdown(); }
+
+    int run() {
+        // Scripted and counted runs step at the fixed frame time, like headless runs.
+        std::vector<ScriptCommand> commands;
+        const bool counted = !options_.script.empty() || options_.frames || options_.seconds;
+        if (!options_.script.empty()) {
+            std::ifstream in(options_.script);
+            if (!in) {
+                std::fprintf(stderr, "cannot read script %s\n", options_.script.c_str());
+                return 2;
+            }
+            std::stringstream text;
+            text << in.rdbuf();
+            ScriptError error;
+            if (!parse_script(text.str(), commands, error)) {
+                std::fprintf(stderr, "script error at line %d: %s\n", error.line, error.message.c_str());
+                return 2;
+            }
+        } else if (counted) {
+            long long frames = options_.frames.value_or(0);
+            if (options_.seconds)
+                frames = static_cast<long long>(std::ceil(*options_.seconds / options_.frame_time - 1e-9));
+            commands.push_back({0, {"frames", std::to_string(frames)}});
+        }
+        if (!open_window(!counted)) return 2;
+
+        register_all(TypeRegistry::shared());
+        World world(TypeRegistry::shared());
+        world_ = &world;
+        if (!prepare_world(world, options_)) return 2;
+        if (!audio_.open(world)) {
+            // Said once by DesktopAudio; nothing else to do: sources keep their own time.
+        }
+        update_view_size();
+        world.set_draw_callback([this] { frame(); });
+        std::string first = options_.scene;
+        if (first.empty()) {
+            auto at0 = world.scenes().scene_at(0);
+            if (!at0) {
+                log::error("The build order has no scene at index 0");
+                return 2;
+            }
+            first = *at0;
+        }
+        if (!world.scenes().load_now(first)) return 2;
+
+        int code = 0;
+        const auto t0 = std::chrono::steady_clock::now();
+        if (counted) {
+            code = run_script(world, commands, options_.frame_time);
+        } else {
+            auto last = std::chrono::steady_clock::now();
+            while (!world.quit_requested() && !close_requested_) {
+                const auto now = std::chrono::steady_clock::now();
+                const double dt = std::min(0.1, std::chrono::duration<double>(now - last).count());
+                last = now;
+                world.step(dt > 0 ? dt : 1e-4);
+            }
+        }
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (counted && frames_ > 0)
+            std::fprintf(stderr, "citywalk: %llu frames in %.2f s (%.1f frames per second)\n",
+                         static_cast<unsigned long long>(frames_), elapsed, frames_ / elapsed);
+        if (!options_.screenshot.empty() && code == 0 && !screenshot()) code = 1;
+        world.set_draw_callback(nullptr);
+        world_ = nullptr;
+        return code;
+    }
+
+private:
+    bool open_window(bool vsync) {
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
+            std::fprintf(stderr, "citywalk: cannot open a window (%s); run with --headless\n", SDL_GetError());
+            return false;
+        }
+        sdl_ = true;
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        window_ = SDL_CreateWindow("citywalk", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDefaultViewWidth,
+                                   kDefaultViewHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
+        if (!window_) {
+            std::fprintf(stderr, "citywalk: cannot open a window (%s)\n", SDL_GetError());
+            return false;
+        }
+        gl_ = SDL_GL_CreateContext(window_);
+        if (!gl_) {
+            std::fprintf(stderr, "citywalk: no OpenGL 3.3 core context (%s)\n", SDL_GetError());
+            return false;
+        }
+        // Counted runs (tests, benchmarks) draw as fast as they can.
+        SDL_GL_SetSwapInterval(vsync ? 1 : 0);
+        IMGUI_CHECKVERSION();
+        ImGui::CreateContext();
+        imgui_ = true;
+        ImGui::GetIO().IniFilename = nullptr;
+        ImGui::StyleColorsDark();
+        if (!painter_.load_fonts()) return false;
+        ImGui_ImplSDL2_InitForOpenGL(window_, gl_);
+        ImGui_ImplOpenGL3_Init("#version 330 core");
+        if (!renderer_->init()) return false;
+        SDL_StartTextInput();
+        return true;
+    }
+
+    void shutdown() {
+        if (imgui_) {
+            ImGui_ImplOpenGL3_Shutdown();
+            ImGui_ImplSDL2_Shutdown();
+            ImGui::DestroyContext();
+            imgui_ = false;
+        }
+        renderer_.reset(); // its GL objects go while the context is current
+        for (SDL_GameController* c : pads_) SDL_GameControllerClose(c);
+        pads_.clear();
+        if (gl_) SDL_GL_DeleteContext(gl_), gl_ = nullptr;
+        if (window_) SDL_DestroyWindow(window_), window_ = nullptr;
+        if (sdl_) SDL_Quit(), sdl_ = false;
+    }
+
+    void update_view_size() {
+        SDL_GL_GetDrawableSize(window_, &width_, &height_);
+        RenderSettings::of(*world_).set_screen_size({width_, height_});
+    }
+
+    void set_head(World& world) {
+        // Yaw about the world's up axis, then pitch about the turned right axis.
+        const glm::quat q = glm::angleAxis(glm::radians(head_yaw_), glm::vec3(0, 1, 0)) *
+                            glm::angleAxis(glm::radians(head_pitch_), glm::vec3(1, 0, 0));
+        const glm::vec4 v(q.x, q.y, q.z, q.w);
+        world.actions().set_control("<Keyboard>/simulatedHeadRotation", v);
+        world.actions().set_control("<Gamepad>/simulatedHeadRotation", v);
+    }
+
+    void pad_axis(World& world, Uint8 axis, Sint16 raw) {
+        const float v = std::max(-1.0f, raw / 32767.0f);
+        InputActions& a = world.actions();
+        switch (axis) {
+        case SDL_CONTROLLER_AXIS_LEFTX: left_stick_.x = v; break;
+        case SDL_CONTROLLER_AXIS_LEFTY: left_stick_.y = -v; break; // SDL: down is positive
+        case SDL_CONTROLLER_AXIS_RIGHTX: right_stick_.x = v; break;
+        case SDL_CONTROLLER_AXIS_RIGHTY: right_stick_.y = -v; break;
+        case SDL_CONTROLLER_AXIS_TRIGGERLEFT: a.set_control("<Gamepad>/leftTrigger", glm::vec4(v, 0, 0, 0)); return;
+        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: a.set_control("<Gamepad>/rightTrigger", glm::vec4(v, 0, 0, 0)); return;
+        default: return;
+        }
+        if (axis == SDL_CONTROLLER_AXIS_LEFTX || axis == SDL_CONTROLLER_AXIS_LEFTY)
+            a.set_control("<Gamepad>/leftStick", glm::vec4(left_stick_, 0, 0));
+        else
+            a.set_control("<Gamepad>/rightStick", glm::vec4(right_stick_, 0, 0));
+    }
+
+    void events(World& world) {
+        Input& in = world.input();
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            ImGui_ImplSDL2_ProcessEvent(&e);
+            switch (e.type) {
+            case SDL_QUIT: close_requested_ = true, world.quit(); break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) update_view_size();
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                if (e.key.repeat) break;
+                const Key k = key_of(e.key.keysym.scancode);
+                if (k == Key::none) break;
+                const bool down = e.type == SDL_KEYDOWN;
+                if (down && k == Key::f1) show_help_ = !show_help_;
+                if (down && k == Key::f2) show_inspector_ = !show_inspector_;
+                if (down && k == Key::f3) show_stats_ = !show_stats_;
+                in.queue_key(k, down);
+                break;
+            }
+            case SDL_TEXTINPUT: in.queue_text(e.text.text); break;
+            case SDL_MOUSEMOTION:
+                in.queue_mouse_move(static_cast<float>(e.motion.xrel), static_cast<float>(-e.motion.yrel));
+                if (!SDL_GetRelativeMouseMode())
+                    in.queue_mouse_position({static_cast<float>(e.motion.x), static_cast<float>(height_ - e.motion.y)});
+                mouse_ = {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)};
+                if (e.motion.state & SDL_BUTTON_RMASK) {
+                    head_yaw_ += e.motion.xrel * 0.15f;
+                    head_pitch_ = std::clamp(head_pitch_ + e.motion.yrel * 0.15f, -85.0f, 85.0f);
+                    set_head(world);
+                }
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                const int b = e.button.button == SDL_BUTTON_LEFT    ? 0
+                              : e.button.button == SDL_BUTTON_RIGHT ? 1
+                              : e.button.button == SDL_BUTTON_MIDDLE ? 2
+                                                                      : -1;
+                if (b < 0) break;
+                const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+                in.queue_mouse_button(b, down);
+                if (b != 0 || ImGui::GetIO().WantCaptureMouse) break;
+                GameObject* target = painter_.hit(world, mouse_, width_, height_);
+                if (down) {
+                    pressed_ = ObjectRef(target);
+                    if (!target && world.ui().focused_field()) world.ui().set_focused(nullptr);
+                } else {
+                    if (target && pressed_.get() == target) world.ui().queue_click(target);
+                    pressed_ = ObjectRef();
+                }
+                break;
+            }
+            case SDL_MOUSEWHEEL: in.queue_scroll(static_cast<float>(e.wheel.y)); break;
+            case SDL_CONTROLLERDEVICEADDED:
+                if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) pads_.push_back(c);
+                break;
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP:
+                if (const char* path = button_path(e.cbutton.button))
+                    world.actions().set_control(path, glm::vec4(e.type == SDL_CONTROLLERBUTTONDOWN ? 1.0f : 0.0f, 0, 0, 0));
+                if (e.cbutton.button == SDL_CONTROLLER_BUTTON_RIGHTSTICK) pad_look_ = e.type == SDL_CONTROLLERBUTTONDOWN;
+                break;
+            case SDL_CONTROLLERAXISMOTION: pad_axis(world, e.caxis.axis, e.caxis.value); break;
+            default: break;
+            }
+        }
+        // Holding the right stick pressed turns the head with the stick (a gamepad's mouse look).
+        if (pad_look_ && glm::length(right_stick_) > 0.2f) {
+            head_yaw_ += right_stick_.x * 2.0f;
+            head_pitch_ = std::clamp(head_pitch_ - right_stick_.y * 2.0f, -85.0f, 85.0f);
+            set_head(world);
+        }
+    }
+
+    // The pointer: enter and exit as the mouse moves over UI objects (scenes change under it too).
+    void pointer(World& world) {
+        if (SDL_GetRelativeMouseMode()) return;
+        GameObject* now = ImGui::GetIO().WantCaptureMouse ? nullptr : painter_.hit(world, mouse_, width_, height_);
+        if (now == hovered_.get()) return;
+        if (now) world.ui().queue_pointer_enter(now);
+        else if (GameObject* old = hovered_.get()) world.ui().queue_pointer_exit(old);
+        hovered_ = ObjectRef(now);
+    }
+
+    // Cursor lock, visibility and image as the game sets them.
+    void cursor(World& world) {
+        const Input& in = world.input();
+        const bool locked = in.cursor_lock() == CursorLockMode::Locked;
+        if (locked != (SDL_GetRelativeMouseMode() == SDL_TRUE)) SDL_SetRelativeMouseMode(locked ? SDL_TRUE : SDL_FALSE);
+        const bool confined = in.cursor_lock() == CursorLockMode::Confined;
+        if (confined != (SDL_GetWindowGrab(window_) == SDL_TRUE)) SDL_SetWindowGrab(window_, confined ? SDL_TRUE : SDL_FALSE);
+        // A custom cursor image is drawn on top of the frame; the system arrow hides meanwhile.
+        software_cursor_ = !in.cursor_image().empty() && in.cursor_visible() && !locked;
+        const int show = in.cursor_visible() && !locked && !software_cursor_ ? SDL_ENABLE : SDL_DISABLE;
+        if (SDL_ShowCursor(SDL_QUERY) != show) SDL_ShowCursor(show);
+    }
+
+    void stats_overlay(World& world) {
+        size_t components = 0;
+        struct Count {
+            size_t& n;
+            void operator()(const GameObject& o) {
+                n += o.components().size();
+                for (const GameObject* c : o.children()) (*this)(*c);
+            }
+        } count{components};
+        for (const GameObject* r : world.roots()) count(*r);
+        ImGui::SetNextWindowPos(ImVec2(8, 8));
+        ImGui::SetNextWindowBgAlpha(0.6f);
+        ImGui::Begin("##stats", nullptr,
+                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoInputs);
+        ImGui::Text("frame %.2f ms (%.0f fps)", frame_ms_, frame_ms_ > 0 ? 1000.0 / frame_ms_ : 0.0);
+        ImGui::Text("objects %zu  components %zu", world.object_count(), components);
+        ImGui::Text("meshes drawn %zu  lights %zu", renderer_->drawn_meshes(), renderer_->light_count());
+        ImGui::Text("scene %s", world.scenes().active_scene().c_str());
+        ImGui::End();
+    }
+
+    void inspect(World& world, GameObject& o) {
+        ImGui::PushID(&o);
+        bool active = o.active_self();
+        if (ImGui::Checkbox("##active", &active)) o.set_active(active);
+        ImGui::SameLine();
+        const bool open = ImGui::TreeNodeEx(o.name().c_str(), o.children().empty() && o.components().empty()
+                                                                  ? ImGuiTreeNodeFlags_Leaf
+                                                                  : ImGuiTreeNodeFlags_None);
+        if (open) {
+            for (const auto& c : o.components()) {
+                const TypeInfo* type = world.types().find(std::type_index(typeid(*c)));
+                const char* name = type ? type->name.c_str() : "(unregistered)";
+                ImGui::PushID(c.get());
+                if (ImGui::TreeNode(name)) {
+                    bool enabled = c->enabled();
+                    if (ImGui::Checkbox("enabled", &enabled)) c->set_enabled(enabled);
+                    if (type)
+                        for (const FieldInfo& f : type->fields) {
+                            const std::string value = f.print(static_cast<const void*>(c.get()));
+                            ImGui::TextWrapped("%s = %s", f.name.c_str(), value.c_str());
+                        }
+                    ImGui::TreePop();
+                }
+                ImGui::PopID();
+            }
+            for (GameObject* child : o.children()) inspect(world, *child);
+            ImGui::TreePop();
+        }
+        ImGui::PopID();
+    }
+
+    void inspector(World& world) {
+        ImGui::SetNextWindowPos(ImVec2(float(width_) - 430, 8), ImGuiCond_FirstUseEver);
+        ImGui::SetNextWindowSize(ImVec2(420, float(height_) - 16), ImGuiCond_FirstUseEver);
+        if (ImGui::Begin("Inspector", &show_inspector_)) {
+            ImGui::Text("scene %s", world.scenes().active_scene().c_str());
+            ImGui::Separator();
+            for (GameObject* r : world.roots()) inspect(world, *r);
+        }
+        ImGui::End();
+    }
+
+    void help() {
+        ImGui::SetNextWindowPos(ImVec2(width_ * 0.5f, height_ * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+        ImGui::SetNextWindowBgAlpha(0.85f);
+        ImGui::Begin("Help (F1)", &show_help_, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoCollapse);
+        ImGui::TextUnformatted(kHelp);
+        ImGui::End();
+    }
+
+    // Draws the current state of the world into the back buffer.
+    void render(World& world) {
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplSDL2_NewFrame();
+        ImGui::NewFrame();
+        const double t = world.clock().time();
+        painter_.draw(world, ImGui::GetBackgroundDrawList(), width_, height_, pressed_.get(), t);
+        if (software_cursor_) {
+            // The game's cursor image stands in as a small arrow at the hotspot.
+            const ImVec2 m(mouse_.x, mouse_.y);
+            ImGui::GetForegroundDrawList()->AddTriangleFilled(m, ImVec2(m.x, m.y + 18), ImVec2(m.x + 12, m.y + 13),
+                                                             IM_COL32(255, 255, 255, 255));
+            ImGui::GetForegroundDrawList()->AddTriangle(m, ImVec2(m.x, m.y + 18), ImVec2(m.x + 12, m.y + 13),
+                                                       IM_COL32(0, 0, 0, 255));
+        }
+        if (show_stats_) stats_overlay(world);
+        if (show_inspector_) inspector(world);
+        if (show_help_) help();
+        ImGui::Render();
+        renderer_->draw(world, width_, height_);
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    }
+
+    // The world's drawing phase: input for the next frame, sound, then the picture.
+    void frame() {
+        World& world = *world_;
+        const auto now = std::chrono::steady_clock::now();
+        if (frames_ > 0) {
+            const double ms = std::chrono::duration<double, std::milli>(now - last_frame_).count();
+            frame_ms_ = frame_ms_ == 0 ? ms : frame_ms_ * 0.9 + ms * 0.1;
+        }
+        last_frame_ = now;
+        ++frames_;
+        events(world);
+        pointer(world);
+        cursor(world);
+        audio_.update(world);
+        render(world);
+        SDL_GL_SwapWindow(window_);
+    }
+
+    bool screenshot() {
+        World& world = *world_;
+        render(world);
+        RgbImage img;
+        img.width = width_;
+        img.height = height_;
+        std::vector<std::uint8_t> rgba(static_cast<size_t>(width_) * height_ * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        img.pixels.resize(static_cast<size_t>(width_) * height_ * 3);
+        for (int y = 0; y < height_; ++y) // GL rows run bottom to top
+            for (int x = 0; x < width_; ++x)
+                for (int k = 0; k < 3; ++k)
+                    img.pixels[(static_cast<size_t>(y) * width_ + x) * 3 + k] =
+                        rgba[(static_cast<size_t>(height_ - 1 - y) * width_ + x) * 4 + k];
+        std::string why;
+        if (!write_png(options_.screenshot, img, &why)) {
+            std::fprintf(stderr, "citywalk: screenshot: %s\n", why.c_str());
+            return false;
+        }
+        return true;
+    }
+
+    const Options& options_;
+    World* world_ = nullptr;
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext gl_ = nullptr;
+    bool sdl_ = false, imgui_ = false;
+    int width_ = kDefaultViewWidth, height_ = kDefaultViewHeight;
+    std::unique_ptr<SceneRenderer> renderer_ = std::make_unique<SceneRenderer>();
+    UiPainter painter_;
+    DesktopAudio audio_;
+    std::vector<SDL_GameController*> pads_;
+    glm::vec2 mouse_{-1.0f, -1.0f};
+    glm::vec2 left_stick_{0.0f}, right_stick_{0.0f};
+    float head_yaw_ = 0, head_pitch_ = 0;
+    bool pad_look_ = false;
+    ObjectRef hovered_, pressed_;
+    bool close_requested_ = false;
+    bool show_help_ = false, show_inspector_ = false, show_stats_ = false, software_cursor_ = false;
+    unsigned long long frames_ = 0;
+    double frame_ms_ = 0;
+    std::chrono::steady_clock::time_point last_frame_;
+};
+
+} // namespace
+
+int run_desktop(const Options& options) {
+    Desktop desktop(options);
+    return desktop.run();
+}
+
+} // namespace cw

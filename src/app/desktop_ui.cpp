@@ -1,0 +1,376 @@
+#include "app/desktop_ui.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "platform/log.h"
+#include "platform/rendering.h"
+#include "platform/ui.h"
+#include "platform/world.h"
+
+namespace cw {
+namespace {
+
+constexpr float kRefWidth = 1280.0f, kRefHeight = 720.0f;
+constexpr float kSmallFont = 20.0f, kLargeFont = 48.0f;
+constexpr float kPi = 3.14159265358979f;
+
+ImU32 to_u32(const Color& c) { return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, c.a)); }
+ImVec2 iv(glm::vec2 v) { return ImVec2(v.x, v.y); }
+
+// Bilinear point of a quad: u across (0 left, 1 right), v up (0 bottom, 1 top).
+glm::vec2 at(const glm::vec2 p[4], float u, float v) {
+    const glm::vec2 bottom = p[0] + (p[1] - p[0]) * u;
+    const glm::vec2 top = p[3] + (p[2] - p[3]) * u;
+    return bottom + (top - bottom) * v;
+}
+
+float cross2(glm::vec2 a, glm::vec2 b) { return a.x * b.y - a.y * b.x; }
+
+bool inside(const glm::vec2 p[4], glm::vec2 q) {
+    int sign = 0;
+    for (int i = 0; i < 4; ++i) {
+        const float c = cross2(p[(i + 1) % 4] - p[i], q - p[i]);
+        if (c == 0) continue;
+        const int s = c > 0 ? 1 : -1;
+        if (sign == 0) sign = s;
+        else if (s != sign) return false;
+    }
+    return true;
+}
+
+Color tint(const Selectable& s, bool pressed_here) {
+    Color c = s.color;
+    SelectionState state = s.state();
+    if (pressed_here && s.can_select()) state = SelectionState::Pressed;
+    switch (state) {
+    case SelectionState::Highlighted:
+    case SelectionState::Selected: return Color(glm::mix(glm::vec3(c), glm::vec3(1.0f), 0.18f), c.a);
+    case SelectionState::Pressed: return Color(glm::vec3(c) * 0.72f, c.a);
+    case SelectionState::Disabled: return Color(glm::vec3(c) * 0.7f, c.a * 0.5f);
+    case SelectionState::Normal: break;
+    }
+    return c;
+}
+
+// Where a fill of the rectangle's perimeter points at angle `a` (radians, 0 = +x, counter-
+// clockwise), as (u, v) in the rectangle.
+glm::vec2 perimeter(float a) {
+    const float x = std::cos(a), y = std::sin(a);
+    const float k = 0.5f / std::max(std::abs(x), std::abs(y));
+    return {0.5f + x * k, 0.5f + y * k};
+}
+
+} // namespace
+
+bool UiPainter::load_fonts() {
+    static const ImWchar ranges[] = {0x0020, 0x017F, 0x2010, 0x2044, 0x20AC, 0x20AC, 0x2190, 0x21FF,
+                                     0x25A0, 0x25FF, 0};
+    const std::filesystem::path dir = "/usr/share/fonts/truetype/dejavu";
+    const char* files[4] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf",
+                            "DejaVuSans-BoldOblique.ttf"};
+    ImGuiIO& io = ImGui::GetIO();
+    // The first font is ImGui's default: the overlays and the inspector use it.
+    if (!std::filesystem::exists(dir / files[0])) {
+        log::error("Desktop: font " + (dir / files[0]).string() + " is missing (install fonts-dejavu-core)");
+        return false;
+    }
+    io.Fonts->AddFontFromFileTTF((dir / files[0]).c_str(), 15.0f, nullptr, ranges);
+    for (int style = 0; style < 4; ++style) {
+        const std::filesystem::path file = dir / files[style];
+        const std::filesystem::path use = std::filesystem::exists(file) ? file : dir / files[0];
+        fonts_[style][0] = io.Fonts->AddFontFromFileTTF(use.c_str(), kSmallFont, nullptr, ranges);
+        fonts_[style][1] = io.Fonts->AddFontFromFileTTF(use.c_str(), kLargeFont, nullptr, ranges);
+    }
+    return true;
+}
+
+ImFont* UiPainter::font_for(int style, float pixels) const {
+    return fonts_[style & 3][pixels <= kSmallFont * 1.25f ? 0 : 1];
+}
+
+glm::vec2 UiPainter::canvas_to_window(glm::vec2 c, int width, int height) const {
+    const float s = std::min(width / kRefWidth, height / kRefHeight);
+    const float ox = (width - kRefWidth * s) * 0.5f, oy = (height - kRefHeight * s) * 0.5f;
+    return {ox + c.x * s, height - (oy + c.y * s)};
+}
+
+UiPainter::Quad UiPainter::place(const Graphic& g, bool world_space) const {
+    Quad q{};
+    const GameObject& o = g.game_object();
+    const glm::vec2 h = g.size * 0.5f;
+    const glm::vec3 local[4] = {{-h.x, -h.y, 0}, {h.x, -h.y, 0}, {h.x, h.y, 0}, {-h.x, h.y, 0}};
+    if (world_space) {
+        Camera* cam = Camera::main(*world_);
+        if (!cam) return q;
+        const glm::vec2 view = glm::vec2(cam->pixel_size());
+        for (int i = 0; i < 4; ++i) {
+            const glm::vec3 s = cam->world_to_screen_point(o.transform_point(local[i]));
+            if (s.z <= cam->nearClipPlane) return q; // behind the camera: not drawn
+            q.p[i] = {s.x * width_ / view.x, height_ - s.y * height_ / view.y};
+        }
+    } else {
+        for (int i = 0; i < 4; ++i) {
+            const glm::vec3 w = o.transform_point(local[i]);
+            q.p[i] = canvas_to_window({w.x, w.y}, width_, height_);
+        }
+    }
+    q.scale = g.size.y > 0 ? glm::length(q.p[3] - q.p[0]) / g.size.y
+                           : std::min(width_ / kRefWidth, height_ / kRefHeight);
+    q.valid = true;
+    return q;
+}
+
+void UiPainter::gather_canvases(World& world) {
+    canvases_.clear();
+    // Top-level canvases in scene order; nested ones are drawn with their parents.
+    struct Walk {
+        std::vector<Canvas*>& out;
+        void operator()(GameObject& o) {
+            if (!o.active_in_hierarchy()) return;
+            if (Canvas* c = o.get_component<Canvas>(); c && c->enabled()) {
+                out.push_back(c);
+                return;
+            }
+            for (GameObject* child : o.children()) (*this)(*child);
+        }
+    } walk{canvases_};
+    for (GameObject* r : world.roots()) walk(*r);
+    // World-space canvases under the screen-space ones, then by sorting order (stable).
+    auto key = [](const Canvas* c) {
+        return std::pair(c->renderMode == CanvasRenderMode::WorldSpace ? 0 : 1, c->sortingOrder);
+    };
+    for (size_t i = 1; i < canvases_.size(); ++i)
+        for (size_t j = i; j > 0 && key(canvases_[j]) < key(canvases_[j - 1]); --j)
+            std::swap(canvases_[j], canvases_[j - 1]);
+}
+
+void UiPainter::walk(GameObject& object, bool world_space) {
+    if (!object.active_in_hierarchy()) return;
+    for (const auto& c : object.components()) {
+        const auto* g = dynamic_cast<const Graphic*>(c.get());
+        if (!g || !g->enabled()) continue;
+        const Quad q = place(*g, world_space);
+        if (!q.valid) continue;
+        if (hit_mode_) {
+            if (g->raycastTarget && inside(q.p, hit_point_)) hit_ = g;
+        } else {
+            paint(*g, q);
+        }
+    }
+    for (GameObject* child : object.children()) walk(*child, world_space);
+}
+
+void UiPainter::draw(World& world, ImDrawList* list, int width, int height, const GameObject* pressed,
+                     double time) {
+    world_ = &world;
+    list_ = list;
+    width_ = width, height_ = height;
+    pressed_ = pressed;
+    time_ = time;
+    hit_mode_ = false;
+    gather_canvases(world);
+    for (Canvas* c : canvases_) walk(c->game_object(), c->renderMode == CanvasRenderMode::WorldSpace);
+}
+
+GameObject* UiPainter::hit(World& world, glm::vec2 p, int width, int height) {
+    world_ = &world;
+    width_ = width, height_ = height;
+    hit_mode_ = true;
+    hit_point_ = p;
+    hit_ = nullptr;
+    gather_canvases(world);
+    for (Canvas* c : canvases_) walk(c->game_object(), c->renderMode == CanvasRenderMode::WorldSpace);
+    hit_mode_ = false;
+    if (!hit_) return nullptr;
+    for (GameObject* o = &hit_->game_object(); o; o = o->parent()) {
+        if (o->get_component<Selectable>() || o->get_component<EventTrigger>()) return o;
+        if (o->get_component<Canvas>()) break;
+    }
+    return nullptr;
+}
+
+namespace {
+
+// Draws `text` into the quad's bounding box with the alignment, wrapping at the box width.
+void draw_text(ImDrawList* list, ImFont* font, float px, const std::string& text, TextAlignment align,
+               glm::vec2 lo, glm::vec2 hi, ImU32 color) {
+    if (text.empty() || px < 1) return;
+    const float width = hi.x - lo.x;
+    const float scale = px / font->FontSize;
+    const char* begin = text.c_str();
+    const char* end = begin + text.size();
+    // Lines: explicit breaks and word wrap.
+    struct Line {
+        const char* b;
+        const char* e;
+    };
+    Line lines[64];
+    int n = 0;
+    for (const char* s = begin; s < end && n < 64;) {
+        const char* nl = s;
+        while (nl < end && *nl != '\n') ++nl;
+        const char* wrap = width > 0 ? font->CalcWordWrapPositionA(scale, s, nl, width) : nl;
+        if (wrap == s) wrap = nl; // a word longer than the box stays whole
+        lines[n++] = {s, wrap};
+        s = wrap;
+        if (s < end && *s == '\n') ++s;
+        while (s < end && *s == ' ') ++s;
+    }
+    const float line_h = px * 1.15f;
+    const float total = line_h * n;
+    const int row = static_cast<int>(align) / 3, col = static_cast<int>(align) % 3;
+    float y = row == 0 ? lo.y : row == 1 ? (lo.y + hi.y - total) * 0.5f : hi.y - total;
+    for (int i = 0; i < n; ++i) {
+        const float w = font->CalcTextSizeA(px, 1e9f, 0, lines[i].b, lines[i].e).x;
+        const float x = col == 0 ? lo.x : col == 1 ? (lo.x + hi.x - w) * 0.5f : hi.x - w;
+        list->AddText(font, px, ImVec2(std::round(x), std::round(y + (line_h - px) * 0.5f)), color, lines[i].b,
+                      lines[i].e);
+        y += line_h;
+    }
+}
+
+} // namespace
+
+void UiPainter::paint(const Graphic& g, const Quad& q) {
+    glm::vec2 lo = q.p[0], hi = q.p[0];
+    for (const glm::vec2& p : q.p) lo = glm::min(lo, p), hi = glm::max(hi, p);
+    const GameObject& o = g.game_object();
+    ImDrawList* l = list_;
+
+    if (const auto* t = dynamic_cast<const Text*>(&g)) {
+        // A text on a direct child of an input field is its placeholder: shown while it is empty.
+        if (const GameObject* parent = o.parent())
+            if (const auto* f = parent->get_component<InputField>(); f && !f->text.empty()) return;
+        const float px = t->fontSize * q.scale;
+        draw_text(l, font_for(static_cast<int>(t->fontStyle), px), px, t->text, t->alignment, lo, hi, to_u32(t->color));
+        return;
+    }
+    if (const auto* img = dynamic_cast<const Image*>(&g)) {
+        const ImU32 c = to_u32(img->color);
+        const float f = img->fillAmount;
+        if (img->type != ImageType::Filled || f >= 1.0f) {
+            l->AddQuadFilled(iv(q.p[0]), iv(q.p[1]), iv(q.p[2]), iv(q.p[3]), c);
+            return;
+        }
+        if (f <= 0) return;
+        if (img->fillMethod == FillMethod::Horizontal || img->fillMethod == FillMethod::Vertical) {
+            // Origin 0 fills from the left (bottom), 1 from the right (top).
+            float a = 0, b = f;
+            if (img->fillOrigin == 1) a = 1 - f, b = 1;
+            const bool h = img->fillMethod == FillMethod::Horizontal;
+            auto P = [&](float s, float t) { return iv(h ? at(q.p, s, t) : at(q.p, t, s)); };
+            l->AddQuadFilled(P(a, 0), P(b, 0), P(b, 1), P(a, 1), c);
+            return;
+        }
+        // Radial fills: a pie from the origin edge, clockwise or not. Radial360 origins: 0 bottom,
+        // 1 right, 2 top, 3 left; Radial180 and Radial90 sweep half and a quarter turn from the
+        // same edges (Radial90 from a corner, its centre there).
+        const float sweep = img->fillMethod == FillMethod::Radial360 ? 2 * kPi
+                            : img->fillMethod == FillMethod::Radial180 ? kPi : kPi / 2;
+        const float starts[4] = {-kPi / 2, 0, kPi / 2, kPi};
+        float start = starts[img->fillOrigin & 3];
+        glm::vec2 centre(0.5f, 0.5f);
+        if (img->fillMethod == FillMethod::Radial180) {
+            const glm::vec2 centres[4] = {{0.5f, 0}, {1, 0.5f}, {0.5f, 1}, {0, 0.5f}};
+            centre = centres[img->fillOrigin & 3];
+            start += img->fillClockwise ? kPi / 2 : -kPi / 2;
+        } else if (img->fillMethod == FillMethod::Radial90) {
+            const glm::vec2 corners[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+            centre = corners[img->fillOrigin & 3];
+            const float corner_start[4] = {kPi / 2, 0, -kPi / 2, kPi};
+            start = corner_start[img->fillOrigin & 3];
+            if (!img->fillClockwise) start -= kPi / 2;
+        }
+        const float dir = img->fillClockwise ? -1.0f : 1.0f;
+        const int steps = std::max(2, static_cast<int>(64 * f * sweep / (2 * kPi)));
+        auto edge = [&](float a) {
+            // The ray from the centre to the edge of the unit square.
+            const glm::vec2 d(std::cos(a), std::sin(a));
+            float t = 1e9f;
+            for (int axis = 0; axis < 2; ++axis) {
+                if (std::abs(d[axis]) < 1e-6f) continue;
+                const float bound = d[axis] > 0 ? 1.0f : 0.0f;
+                const float k = (bound - centre[axis]) / d[axis];
+                if (k > 0) t = std::min(t, k);
+            }
+            if (centre == glm::vec2(0.5f)) return perimeter(a);
+            return centre + d * t;
+        };
+        const ImVec2 pc = iv(at(q.p, centre.x, centre.y));
+        glm::vec2 prev = edge(start);
+        for (int i = 1; i <= steps; ++i) {
+            const glm::vec2 next = edge(start + dir * sweep * f * i / steps);
+            l->AddTriangleFilled(pc, iv(at(q.p, prev.x, prev.y)), iv(at(q.p, next.x, next.y)), c);
+            prev = next;
+        }
+        return;
+    }
+    const auto* s = dynamic_cast<const Selectable*>(&g);
+    if (!s) {
+        l->AddQuadFilled(iv(q.p[0]), iv(q.p[1]), iv(q.p[2]), iv(q.p[3]), to_u32(g.color));
+        return;
+    }
+    const bool pressed_here = pressed_ == &o && s->hovered();
+    const Color body = tint(*s, pressed_here);
+    if (const auto* slider = dynamic_cast<const Slider*>(s)) {
+        const float span = slider->maxValue - slider->minValue;
+        const float k = span != 0 ? std::clamp((slider->value - slider->minValue) / span, 0.0f, 1.0f) : 0.0f;
+        const Color track(glm::vec3(body) * 0.45f, body.a);
+        l->AddQuadFilled(iv(at(q.p, 0, 0.35f)), iv(at(q.p, 1, 0.35f)), iv(at(q.p, 1, 0.65f)), iv(at(q.p, 0, 0.65f)),
+                         to_u32(track));
+        l->AddQuadFilled(iv(at(q.p, 0, 0.35f)), iv(at(q.p, k, 0.35f)), iv(at(q.p, k, 0.65f)), iv(at(q.p, 0, 0.65f)),
+                         to_u32(body));
+        const float r = (hi.y - lo.y) * 0.5f;
+        l->AddCircleFilled(iv(at(q.p, k, 0.5f)), r, to_u32(Color(glm::mix(glm::vec3(body), glm::vec3(1.0f), 0.6f), body.a)), 24);
+    } else {
+        l->AddQuadFilled(iv(q.p[0]), iv(q.p[1]), iv(q.p[2]), iv(q.p[3]), to_u32(body));
+    }
+    if (const auto* field = dynamic_cast<const InputField*>(s)) {
+        // The field's text in the placeholder's font size and alignment, dark on the field.
+        int size = 20;
+        TextAlignment align = TextAlignment::MiddleLeft;
+        for (const GameObject* child : o.children())
+            if (const Text* t = child->get_component<Text>()) {
+                size = t->fontSize;
+                align = t->alignment;
+                break;
+            }
+        const float px = size * q.scale, pad = 10 * q.scale;
+        const std::string shown = field->display_text();
+        const glm::vec2 tlo(lo.x + pad, lo.y), thi(hi.x - pad, hi.y);
+        ImFont* font = font_for(0, px);
+        const ImU32 ink = to_u32(Color(0.12f, 0.12f, 0.12f, 1));
+        // One line, no wrapping, so the caret stays on it.
+        const float w = font->CalcTextSizeA(px, 1e9f, 0, shown.c_str()).x;
+        const int col = static_cast<int>(align) % 3;
+        const float x0 = col == 0 ? tlo.x : col == 1 ? (tlo.x + thi.x - w) * 0.5f : thi.x - w;
+        const float y0 = (lo.y + hi.y - px) * 0.5f;
+        l->AddText(font, px, ImVec2(std::round(x0), std::round(y0)), ink, shown.c_str());
+        if (field->focused() && std::fmod(time_, 1.0) < 0.5) {
+            // The caret after as many shown characters as there are code points before it.
+            size_t points = 0;
+            for (size_t i = 0; i < field->caret() && i < field->text.size(); ++i)
+                if ((static_cast<unsigned char>(field->text[i]) & 0xC0) != 0x80) ++points;
+            const char* p = shown.c_str();
+            for (size_t k = 0; k < points && *p; ++k) {
+                ++p;
+                while ((static_cast<unsigned char>(*p) & 0xC0) == 0x80) ++p;
+            }
+            const float cx = x0 + font->CalcTextSizeA(px, 1e9f, 0, shown.c_str(), p).x + 1;
+            l->AddLine(ImVec2(cx, y0), ImVec2(cx, y0 + px * 1.1f), ink, std::max(1.0f, 2 * q.scale));
+        }
+    }
+    if (s->is_selected()) {
+        // The selection highlight: a yellow frame around the selected control.
+        const float t = std::max(2.0f, 3 * q.scale);
+        const ImVec2 pts[4] = {iv(q.p[0]), iv(q.p[1]), iv(q.p[2]), iv(q.p[3])};
+        l->AddPolyline(pts, 4, to_u32(Color(1.0f, 0.82f, 0.1f, 1)), ImDrawFlags_Closed, t);
+    }
+}
+
+} // namespace cw
