@@ -1,6 +1,7 @@
 #include "app/register_all.h"
 
 #include "counting/register_counting.h"
+#include "dialogue/register_dialogue.h"
 #include "frame/register_frame.h"
 #include "player/register_player.h"
 #include "platform/reflect.h"
@@ -12,6 +13,7 @@ void register_all(TypeRegistry& registry) {
     register_frame(registry);
     register_player(registry);
     register_counting(registry);
+    register_dialogue(registry);
 }
 
 } // namespace cw

@@ -1,0 +1,144 @@
+#include "dialogue/parlo_convo.h"
+
+#include <glm/geometric.hpp>
+
+#include "platform/log.h"
+#include "platform/world.h"
+
+namespace cw {
+
+std::string condition_display(const ParloCondition& condition) {
+    return condition.name() + " (ParloCondition)";
+}
+
+std::string object_display(const GameObject& object) { return object.path(); }
+
+// ParloCondition ----------------------------------------------------------------------------------
+
+namespace {
+
+bool not_found(const std::string& name, const ParloCondition& condition) {
+    log::error("Condition check could not find " + name + " - condition: " + condition_display(condition));
+    return false;
+}
+
+} // namespace
+
+bool ParloCondition::CheckCondition(World& world) {
+    if (!obj0 && !condObj0.empty()) {
+        obj0 = world.find(condObj0);
+        if (!obj0) return not_found(condObj0, *this);
+    }
+    if (condType == 0 && !obj1) {
+        obj1 = condObj1.empty() ? nullptr : world.find(condObj1);
+        if (!obj1) return not_found(condObj1, *this);
+    }
+    // Proximity and position measure from condObj0; without one there is nothing to measure.
+    if ((condType == 0 || condType == 1) && !obj0) {
+        log::error("Condition check has no object to measure from (condObj0 is empty) - condition: " +
+                   condition_display(*this));
+        return false;
+    }
+    switch (condType) {
+    case 0: return glm::distance(obj0->position(), obj1->position()) <= condFloat;
+    case 1: return glm::distance(obj0->position(), condPosition) <= condFloat;
+    case 2: return world.clock().time() > condFloat;
+    default:
+        log::error("Condition type set incorrectly: " + condition_display(*this));
+        return false;
+    }
+}
+
+void ParloCondition::ResetObjects() {
+    obj0.reset();
+    obj1.reset();
+}
+
+// ParloConvo --------------------------------------------------------------------------------------
+
+void ParloConvo::on_enable() {
+    if (startOnAwake) start_routine(ConverseDelay(0.2f));
+}
+
+Routine ParloConvo::ConverseDelay(float delay) {
+    co_await wait_seconds(delay);
+    Converse(&game_object());
+}
+
+void ParloConvo::Converse(GameObject* me) {
+    if (me != &game_object()) return;
+    const int count = static_cast<int>(lines.size());
+    if (lineNum < 0 || lineNum > count - 1) return;
+
+    if (prevLineNum >= 0) {
+        ParloLine* prev = lines[prevLineNum].get();
+        if (prev) ParloDialogue::StopListening(ended_line_event(*prev), end_listener_);
+        end_listener_ = 0;
+        ParloCondition* condition = prev ? prev->condition.get() : nullptr;
+        if (!condition) {
+            // Just wrapped to the start of a looping conversation: line 0 is next as it stands.
+            if (!(lineNum == 0 && prevLineNum == count - 1)) lineNum += 1;
+        } else {
+            condition->ResetObjects();
+            if (condition->CheckCondition(world())) {
+                lineNum += prev->condJump0;
+            } else if (prev->conditionIsBranch) {
+                lineNum += prev->condJump1;
+            } else {
+                start_routine(WaitForCondition(lines[prevLineNum], 0.5f));
+                return;
+            }
+            if (lineNum < 0 || lineNum > count - 1) {
+                log::warning("Jumped outside of conversation through branching condition " +
+                             condition_display(*condition) + ". Stopping convo in " +
+                             object_display(game_object()) + " (line " + std::to_string(prevLineNum) + ")");
+                return;
+            }
+        }
+    }
+
+    if (lineNum > count - 1) {
+        if (!loop) return;
+        lineNum = 0;
+    }
+    ParloLine* line = lines[lineNum].get();
+    if (!line) {
+        log::error("ParloConvo on " + object_display(game_object()) + ": line " + std::to_string(lineNum) +
+                   " is not set");
+        return;
+    }
+    ParloDialogue::SayLine(world(), *line);
+    prevLineNum = lineNum;
+    if (lineNum + 1 < count) {
+        WaitForLineEnd();
+    } else if (loop) {
+        WaitForLineEnd();
+        lineNum = 0;
+    }
+}
+
+void ParloConvo::WaitForLineEnd() {
+    if (prevLineNum < 0 || prevLineNum >= static_cast<int>(lines.size())) return;
+    ParloLine* line = lines[prevLineNum].get();
+    if (!line) return;
+    Handle<ParloConvo> self(this);
+    // The listener outlives a disabled conversation (it goes on) but not a destroyed one.
+    end_listener_ = ParloDialogue::StartListening(world(), ended_line_event(*line), [self] {
+        if (ParloConvo* c = self.get()) c->Converse(&c->game_object());
+    });
+}
+
+Routine ParloConvo::WaitForCondition(Handle<ParloLine> line, float repeatDelay) {
+    while (true) {
+        co_await wait_seconds(repeatDelay);
+        ParloLine* l = line.get();
+        ParloCondition* condition = l ? l->condition.get() : nullptr;
+        if (!condition) co_return;
+        if (condition->CheckCondition(world())) {
+            Converse(&game_object());
+            co_return;
+        }
+    }
+}
+
+} // namespace cw
