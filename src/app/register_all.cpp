@@ -4,6 +4,7 @@
 #include "dialogue/register_dialogue.h"
 #include "frame/register_frame.h"
 #include "player/register_player.h"
+#include "props/register_props.h"
 #include "platform/reflect.h"
 
 namespace cw {
@@ -14,6 +15,7 @@ void register_all(TypeRegistry& registry) {
     register_player(registry);
     register_counting(registry);
     register_dialogue(registry);
+    register_props(registry);
 }
 
 } // namespace cw
