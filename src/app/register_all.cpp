@@ -3,6 +3,7 @@
 #include "counting/register_counting.h"
 #include "dialogue/register_dialogue.h"
 #include "frame/register_frame.h"
+#include "measures/register_measures.h"
 #include "player/register_player.h"
 #include "props/register_props.h"
 #include "platform/reflect.h"
@@ -14,6 +15,7 @@ void register_all(TypeRegistry& registry) {
     register_frame(registry);
     register_player(registry);
     register_counting(registry);
+    register_measures(registry);
     register_dialogue(registry);
     register_props(registry);
 }
