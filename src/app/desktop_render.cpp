@@ -115,8 +115,9 @@ void main() {
     vec3 c;
     if (d.y >= 0.0) {
         c = mix(uHorizon, uTop, pow(d.y, 0.6));
-        float az = atan(d.z, d.x);
-        float band = smoothstep(0.35, 1.0, sin(az * 5.0) * 0.5 + 0.5) * (1.0 - smoothstep(0.0, 0.35, d.y));
+        vec2 h = normalize(d.xz + vec2(1e-5));
+        float band = smoothstep(0.6, 1.0, h.x * h.x * h.x * h.x * h.x * 4.0 - h.x * h.x * h.x * 5.0 + h.x * 1.25 + 0.5)
+                     * (1.0 - smoothstep(0.0, 0.35, d.y));
         c = mix(c, vec3(1.0), band * 0.35);
         vec3 sun = normalize(vec3(0.5, 0.45, 0.75));
         c += vec3(1.0, 0.9, 0.7) * pow(max(dot(d, sun), 0.0), 400.0);
@@ -364,17 +365,6 @@ void SceneRenderer::draw(World& world, int width, int height) {
         else if (sky->color != Color(1.0f)) top = glm::vec3(sky->color);
         if (sky->has_color("_GroundColor")) ground = glm::vec3(sky->get_color("_GroundColor"));
     }
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_BLEND);
-    glUseProgram(sky_program_);
-    const glm::mat4 inv = glm::inverse(view_proj);
-    glUniformMatrix4fv(u_sky_inv_, 1, GL_FALSE, glm::value_ptr(inv));
-    glUniform1f(u_sky_rotation_, rotation);
-    glUniform3fv(u_sky_top_, 1, glm::value_ptr(top));
-    glUniform3fv(u_sky_horizon_, 1, glm::value_ptr(horizon));
-    glUniform3fv(u_sky_ground_, 1, glm::value_ptr(ground));
-    glBindVertexArray(sky_vao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
 
     // Lights: the scene's, or a default sun where a scene has none.
     int count = 0;
@@ -444,6 +434,22 @@ void SceneRenderer::draw(World& world, int width, int height) {
         glDrawElements(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT, nullptr);
         ++drawn_;
     }
+    // The sky last, at the far plane: pixels the scene covers fail the depth test early and
+    // skip its shader (a software rasteriser spends most of a frame on fill).
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_BLEND);
+    glUseProgram(sky_program_);
+    const glm::mat4 inv = glm::inverse(view_proj);
+    glUniformMatrix4fv(u_sky_inv_, 1, GL_FALSE, glm::value_ptr(inv));
+    glUniform1f(u_sky_rotation_, rotation);
+    glUniform3fv(u_sky_top_, 1, glm::value_ptr(top));
+    glUniform3fv(u_sky_horizon_, 1, glm::value_ptr(horizon));
+    glUniform3fv(u_sky_ground_, 1, glm::value_ptr(ground));
+    glBindVertexArray(sky_vao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDepthMask(GL_TRUE);
     glBindVertexArray(0);
     glDisable(GL_DEPTH_TEST);
 }

@@ -156,5 +156,33 @@ TEST(DesktopWindow, DrawsTheAccessCodeGateWhereTheUiModelPutsIt) {
     fs::remove_all(dir);
 }
 
+// Sound: SDL's disk driver stands in for the audio device and writes what the mixer plays to a
+// file. A source that plays the horn on awake is heard; the same source left quiet is not.
+TEST(DesktopWindow, PlaysTheClipsOfAudioSourcesThroughTheMixer) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) FAIL() << "xvfb-run is missing (apt-get install xvfb xauth)";
+    for (bool play : {true, false}) {
+        const fs::path dir = fs::temp_directory_path() / ("citywalk-sound-" + std::to_string(::getpid()));
+        fs::create_directories(dir / "scenes");
+        std::ofstream(dir / "scenes" / "Ton.json")
+            << R"({ "objects": [ { "name": "Hupe", "components": [ { "type": "AudioSource", "clip": "sounds/hupe.wav",
+                   "playOnAwake": )" << (play ? "true" : "false") << " } ] } ] }";
+        std::ofstream(dir / "scenes" / "build.json") << R"({ "scenes": ["Ton"] })";
+        const fs::path raw = dir / "out.raw";
+        const std::string cmd = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + raw.string() + " xvfb-run -a " +
+                                std::string(CITYWALK_RUNNER) + " --scenes " + (dir / "scenes").string() +
+                                " --assets " + CITYWALK_SOURCE_DIR + "/assets --frames 30 >/dev/null 2>&1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        std::ifstream in(raw, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GT(bytes.size(), 4000u) << "the mixer wrote no audio";
+        int peak = 0;
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+            peak = std::max(peak, std::abs(int(std::int16_t(std::uint8_t(bytes[i]) | (std::uint8_t(bytes[i + 1]) << 8)))));
+        if (play) EXPECT_GT(peak, 2000) << "the horn is not heard";
+        else EXPECT_EQ(peak, 0) << "sound without a playing source";
+        fs::remove_all(dir);
+    }
+}
+
 } // namespace
 } // namespace cw
