@@ -1,0 +1,98 @@
+#include "platform/video.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/log.h"
+#include "platform/reflect_build.h"
+#include "platform/world.h"
+
+namespace cw {
+
+double VideoPlayer::now() const {
+    return game_object().world().clock().time();
+}
+
+double VideoPlayer::raw_time() const {
+    return playing_ ? base_ + (now() - started_at_) : base_;
+}
+
+bool VideoPlayer::is_playing() const {
+    if (!playing_) return false;
+    // A non-looping clip of known length ends by itself.
+    return length <= 0 || isLooping || raw_time() < length;
+}
+
+double VideoPlayer::time() const {
+    const double t = raw_time();
+    if (length <= 0) return t;
+    if (isLooping) return std::fmod(t, double(length));
+    return std::min(t, double(length));
+}
+
+void VideoPlayer::Play() {
+    if (!is_active_and_enabled()) {
+        log::warning("VideoPlayer on " + game_object().path() + ": cannot play while inactive or disabled");
+        return;
+    }
+    if (is_playing()) return;
+    double t = time();
+    if (length > 0 && !isLooping && t >= length) t = 0; // played to the end: from the start again
+    base_ = t;
+    started_at_ = now();
+    playing_ = true;
+}
+
+void VideoPlayer::Pause() {
+    play_when_enabled_ = false;
+    if (!playing_) return;
+    base_ = time();
+    playing_ = false;
+}
+
+void VideoPlayer::Stop() {
+    Pause();
+    base_ = 0;
+}
+
+void VideoPlayer::set_time(double seconds) {
+    seconds = std::max(0.0, seconds);
+    if (length > 0) seconds = std::min(seconds, double(length));
+    base_ = seconds;
+    started_at_ = now();
+}
+
+void VideoPlayer::set_playing(bool playing) {
+    if (!playing) return Pause();
+    if (is_active_and_enabled()) Play();
+    else play_when_enabled_ = true;
+}
+
+void VideoPlayer::on_enable() {
+    if (play_when_enabled_) {
+        play_when_enabled_ = false;
+        Play();
+    }
+}
+
+void VideoPlayer::on_disable() {
+    // A disabled player stands where it was and plays on when it is enabled again.
+    const bool was_playing = is_playing();
+    Pause();
+    play_when_enabled_ = was_playing;
+}
+
+void register_video(TypeRegistry& registry) {
+    registry.component<VideoPlayer>("VideoPlayer")
+        .field("clip", &VideoPlayer::clip)
+        .field("length", &VideoPlayer::length)
+        .field("isLooping", &VideoPlayer::isLooping)
+        .property<bool>(
+            "isPlaying", [](const VideoPlayer& v) { return v.is_playing(); },
+            [](VideoPlayer& v, bool playing) { v.set_playing(playing); })
+        .property<double>(
+            "time", [](const VideoPlayer& v) { return v.time(); },
+            [](VideoPlayer& v, double t) { v.set_time(t); });
+}
+
+} // namespace cw
