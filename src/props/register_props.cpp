@@ -27,7 +27,11 @@ void key_light_switch(TypeRegistry& registry, const char* name) {
 
 } // namespace
 
+// The parcel, sound-and-video and motion props (props/register_props_world.cpp).
+void register_props_world(TypeRegistry& registry);
+
 void register_props(TypeRegistry& registry) {
+    register_props_world(registry);
     // Sensor displays.
     sensor_display<DisplayMess>(registry, "DisplayMess");
     sensor_display<DisplayMessHS>(registry, "DisplayMessHS");
