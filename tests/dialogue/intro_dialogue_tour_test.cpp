@@ -1,0 +1,56 @@
+// The superblock introduction's tour: the greeting holds until the player comes close, the lines
+// follow with their subtitles, the pause shows nothing, Herr Yilmaz hops as he asks, and the
+// ambient exchange shows once the player walks over; no warnings or errors.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+namespace cw {
+namespace {
+
+TEST(IntroDialogueTour, FollowsTheConversationWithItsSubtitles) {
+    for (const char* scene : {"SuperBlockIntro", "SuperblockIntro"}) {
+        const std::string command = std::string("cd '") + CITYWALK_SOURCE_DIR + "' && '" + CITYWALK_RUNNER +
+                                    "' --headless --scene " + scene + " --script tours/intro-dialogue.txt 2>&1";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string output;
+        std::array<char, 4096> buffer;
+        while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
+        int status = ::pclose(pipe);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+
+        const char* expected[] = {
+            "/Canvas/Untertitel active=True",
+            "/Canvas/Untertitel/Text 0 Text.text = Hallo! Komm doch näher, dann erzähle ich dir vom Superblock.\n",
+            "/Canvas/Untertitel/Name 0 Text.text = Frau Weber: \n",
+            "/Canvas/Untertitel active=False", // held: the player is far away
+            "/Canvas/Untertitel active=True",
+            "/Canvas/Untertitel/Text 0 Text.text = Im Superblock fahren Autos nur noch außen herum.\n",
+            "/Canvas/Untertitel active=False", // the pause
+            "/Canvas/Untertitel/Text 0 Text.text = Und wo parke ich dann mein Auto?\n",
+            "/Canvas/Untertitel/Name 0 Text.text = Herr Yilmaz: \n",
+            "/Anwohner active=True activeInHierarchy=True position=(1.5, 0.",
+            "/Canvas/Untertitel/Text 0 Text.text = In der Quartiersgarage am Rand, fünf Minuten zu Fuß.\n",
+            "/Canvas/Untertitel/Text 0 Text.text = Na gut, dann schau ich mir das mal an.\n",
+            "/Canvas/Untertitel active=False",
+            "/Canvas/Untertitel/Text 0 Text.text = Schau mal, so viele neue Bäume!\n",
+            "/Canvas/Untertitel/Name 0 Text.text = Lena: \n",
+        };
+        size_t at = 0;
+        for (const char* line : expected) {
+            size_t found = output.find(line, at);
+            EXPECT_NE(found, std::string::npos) << scene << " missing, in order: " << line << output;
+            if (found != std::string::npos) at = found + 1;
+        }
+        EXPECT_EQ(output.find("[error]"), std::string::npos) << output;
+        EXPECT_EQ(output.find("[warning]"), std::string::npos) << output;
+    }
+}
+
+} // namespace
+} // namespace cw
