@@ -7,6 +7,7 @@
 #include "player/register_player.h"
 #include "props/register_props.h"
 #include "platform/reflect.h"
+#include "traffic/register_traffic.h"
 #include "ui/register_ui_glue.h"
 
 namespace cw {
@@ -20,6 +21,7 @@ void register_all(TypeRegistry& registry) {
     register_dialogue(registry);
     register_props(registry);
     register_ui_glue(registry);
+    register_traffic(registry);
 }
 
 } // namespace cw
