@@ -2,6 +2,7 @@
 
 #include "counting/register_counting.h"
 #include "dialogue/register_dialogue.h"
+#include "dialogue/vr/register_dialogue_vr.h"
 #include "frame/register_frame.h"
 #include "measures/register_measures.h"
 #include "player/register_player.h"
@@ -19,6 +20,7 @@ void register_all(TypeRegistry& registry) {
     register_counting(registry);
     register_measures(registry);
     register_dialogue(registry);
+    register_dialogue_vr(registry);
     register_props(registry);
     register_ui_glue(registry);
     register_traffic(registry);
