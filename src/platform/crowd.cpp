@@ -176,14 +176,25 @@ void CrowdVehicle::on_update() {
     const float dt = world().clock().delta_time();
     GameObject& self = game_object();
     float wanted = may_go() ? maxSpeed : 0.0f;
+    if (enrolled_.get() != p) {
+        enrolled_ = const_cast<CrowdPath*>(p);
+        enrolled_->vehicles.push_back(this);
+    }
     if (wanted > 0) {
-        // The sensor: a ray from just in front of the vehicle, along its heading.
-        const glm::vec3 fwd = self.forward();
-        RaycastHit hit;
-        const glm::vec3 from = self.position() + glm::vec3(0, 0.5f, 0) + fwd * 1.2f;
-        if (world().physics().raycast(from, fwd, hit, gap + currentSpeed * 0.5f) && hit.collider &&
-            !hit.collider->object().is_descendant_of(self) && &hit.collider->object() != &self)
-            wanted = 0;
+        // Distance to the nearest vehicle ahead on the same path, within a lane's width.
+        const glm::vec3 pos = self.position(), fwd = self.forward();
+        const float reach = gap + 2.5f + currentSpeed * 0.5f;
+        for (auto& h : p->vehicles) {
+            CrowdVehicle* o = h.get();
+            if (!o || o == this) continue;
+            const glm::vec3 d = o->game_object().position() - pos;
+            const float ahead = glm::dot(d, fwd);
+            if (ahead <= 0 || ahead > reach) continue;
+            if (glm::length(d - fwd * ahead) < 1.5f) {
+                wanted = 0;
+                break;
+            }
+        }
     }
     if (currentSpeed < wanted)
         currentSpeed = std::min(wanted, currentSpeed + acceleration * dt);

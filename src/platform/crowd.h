@@ -45,6 +45,9 @@ public:
     std::vector<glm::vec3> points;
     bool loop = true;
     Handle<CrowdSpawnPoint> spawnPoint;
+
+    // The vehicles driving this path, for keeping their distance (they enrol themselves).
+    std::vector<Handle<class CrowdVehicle>> vehicles;
 };
 
 // A request for one more figure; the defaults spawn one at once.
@@ -128,8 +131,8 @@ private:
     int shown_ = -1;
 };
 
-// A car or bicycle of the population: drives its path, keeps `gap` metres behind the vehicle or
-// figure ahead (a short sensor ray), and stops inside a crossing until the crossing lets it go:
+// A car or bicycle of the population: drives its path, keeps `gap` metres behind the vehicle ahead
+// on the same path, and stops inside a crossing until the crossing lets it go:
 // its go state for the vehicle's direction (`turning` reads the arrow), no flashing and nobody on
 // the crosswalk. A vehicle that drove into the crossing on go clears it.
 class CrowdVehicle : public Component {
@@ -155,6 +158,7 @@ protected:
     void on_trigger_exit(Collider& other) override;
 
 private:
+    Handle<CrowdPath> enrolled_;
     Handle<Component> crossing_owner_;
     const CrossingSignals* crossing_ = nullptr;
     bool committed_ = false;
