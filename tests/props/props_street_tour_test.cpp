@@ -1,0 +1,66 @@
+// The street-props tour through the present-day district: a sensor reading after its first 3 s,
+// the motion lamp bright only while the player is inside, L and O flipping their own lights and L
+// twice restoring them, the revolving door's two quarter turns, and the east boundary's wall.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <sys/wait.h>
+
+namespace cw {
+namespace {
+
+TEST(PropsStreetTour, SensorLampsDoorAndBoundaryReactAsThePlayerPasses) {
+    const std::string command = std::string("cd '") + CITYWALK_SOURCE_DIR + "' && '" + CITYWALK_RUNNER +
+                                "' --headless --scene IstZustand --script tours/props-street.txt 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    std::array<char, 4096> buffer;
+    while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
+    int status = ::pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+
+    // The main street's display: its scene text first, then one of its readings.
+    const std::string display = "/Messstation Hauptstrasse/Anzeige Text.text = ";
+    size_t first = output.find(display);
+    ASSERT_NE(first, std::string::npos) << output;
+    EXPECT_EQ(output.compare(first, display.size() + 3, display + "--\n"), 0) << output;
+    size_t second = output.find(display, first + 1);
+    ASSERT_NE(second, std::string::npos) << output;
+    const size_t at = second + display.size();
+    const std::string reading = output.substr(at, output.find('\n', at) - at);
+    const std::set<std::string> main_street = {"27", "32", "36", "28", "26", "35", "31"};
+    EXPECT_TRUE(main_street.count(reading)) << reading;
+
+    const char* expected[] = {
+        "/Laterne Bewegungsmelder/Leuchte Light.intensity = 6\n",
+        "/Laterne Bewegungsmelder/Leuchte Light.intensity = 1\n",
+        "/Laterne Nord/Leuchte Light.enabled = False\n",
+        "/Strahler Kreuzung Light.enabled = False\n",
+        "/Schaufensterlicht Light.enabled = True\n", // L leaves O's light alone
+        "/Schaufensterlicht Light.enabled = False\n",
+        "/Laterne Nord/Leuchte Light.enabled = True\n",
+        "/Strahler Kreuzung Light.enabled = True\n",
+        "/Supermarkt Eingang/Drehtuer forward = (1, 0, 0)\n",  // 90 degrees at once
+        "/Supermarkt Eingang/Drehtuer forward = (0, 0, -1)\n", // 180 five seconds later
+        "/Bezirksgrenzen/Grenze Ost MeshRenderer.enabled = True\n",
+        "/Bezirksgrenzen/Grenze Ost AudioSource.isPlaying = True\n",
+        "/Bezirksgrenzen/Grenze Ost MeshRenderer.enabled = False\n",
+        "/Bezirksgrenzen/Grenze Nord MeshRenderer.enabled = False\n",
+    };
+    size_t from = second;
+    for (const char* line : expected) {
+        size_t found = output.find(line, from);
+        EXPECT_NE(found, std::string::npos) << "missing, in order: " << line << output;
+        if (found != std::string::npos) from = found + 1;
+    }
+    EXPECT_EQ(output.find("[error]"), std::string::npos) << output;
+    EXPECT_EQ(output.find("[warning]"), std::string::npos) << output;
+}
+
+} // namespace
+} // namespace cw
