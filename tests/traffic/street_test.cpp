@@ -1,0 +1,224 @@
+// Crossing sides with the population's agents, pedestrian hits, the jam avoiders and the car
+// behaviours, on small worlds with real trigger volumes.
+#include <gtest/gtest.h>
+
+#include "common/scene_fixture.h"
+#include "platform/animation.h"
+#include "platform/audio.h"
+#include "platform/crowd.h"
+#include "platform/log.h"
+#include "platform/physics.h"
+#include "platform/rendering.h"
+#include "platform/road_traffic.h"
+#include "platform/world.h"
+#include "traffic/car_behaviours.h"
+#include "traffic/crossing_sides.h"
+#include "traffic/jam_avoidance.h"
+#include "traffic/pedestrian_hits.h"
+
+namespace cw {
+namespace {
+
+struct StreetTest : ::testing::Test {
+    StreetTest() { log::set_stdout_enabled(false); }
+    World world{fixture::game_types()};
+    LogCapture logs;
+
+    void frames(int n = 1) {
+        for (int i = 0; i < n; ++i) world.step(1.0 / 50);
+    }
+    GameObject* volume(const char* name, glm::vec3 at, glm::vec3 size = glm::vec3(4)) {
+        GameObject* o = world.create_object(name);
+        o->set_position(at);
+        auto* box = o->add_component<BoxCollider>();
+        box->size = size;
+        box->isTrigger = true;
+        return o;
+    }
+    // A mover with a kinematic body; its collider sits on a tagged child.
+    GameObject* mover(const char* name, const char* tag, glm::vec3 at, bool trigger = false) {
+        GameObject* o = world.create_object(name);
+        o->set_position(at);
+        o->add_component<Rigidbody>()->isKinematic = true;
+        GameObject* c = world.create_object("Body", o);
+        c->set_tag(tag);
+        c->add_component<BoxCollider>()->isTrigger = trigger;
+        return o;
+    }
+    // A mover whose collider sits on its own object (name and tag compared there).
+    GameObject* named(const char* name, const char* tag, glm::vec3 at) {
+        GameObject* o = world.create_object(name);
+        o->set_position(at);
+        o->set_tag(tag);
+        o->add_component<Rigidbody>()->isKinematic = true;
+        o->add_component<BoxCollider>();
+        return o;
+    }
+    size_t lines(const char* text) {
+        size_t n = 0;
+        for (auto& l : logs.lines()) n += l.text == text;
+        return n;
+    }
+};
+
+TEST_F(StreetTest, CrossingSideListsPedestriansPerColliderAndReleasesThemASecondLate) {
+    auto* side = volume("Side", {0, 0, 0})->add_component<SemaphoreMovementSide>();
+    GameObject* p = mover("Walker", "People", {10, 0, 0});
+    auto* agent = p->add_component<Passersby>();
+    GameObject* second = world.create_object("Arm", p);
+    second->set_tag("People");
+    second->add_component<SphereCollider>();
+    frames();
+    p->set_position({0, 0, 0});
+    frames(2);
+    EXPECT_EQ(side->PassersbiesOnCrosswalk(), 2); // found through the parent, once per collider
+    EXPECT_TRUE(agent->insideCrossing);
+    EXPECT_TRUE(agent->redLight); // pedestrians' go state is off
+    side->ChangePeopleMoveState(true);
+    frames();
+    EXPECT_FALSE(agent->redLight); // cleared at the next physics step
+    side->ChangePeopleMoveState(false);
+    frames();
+    agent->animState = PedestrianAnimState::Idle;
+    agent->lastAnimState = PedestrianAnimState::Walking;
+    p->set_position({10, 0, 0});
+    frames();
+    EXPECT_EQ(side->PassersbiesOnCrosswalk(), 0);
+    EXPECT_TRUE(agent->redLight && agent->insideCrossing); // kept for one more second
+    frames(45);
+    EXPECT_TRUE(agent->insideCrossing);
+    frames(10);
+    EXPECT_FALSE(agent->redLight || agent->insideCrossing);
+    EXPECT_EQ(agent->animState, PedestrianAnimState::Walking);
+}
+
+TEST_F(StreetTest, VehiclesStopInsideACrossingUntilItsGoState) {
+    auto* side = volume("Side", {0, 0, 0}, {4, 4, 4})->add_component<SemaphoreMovementSide>();
+    auto* path = world.create_object("Path")->add_component<CrowdPath>();
+    path->points = {{-20, 0, 0}, {40, 0, 0}};
+    path->loop = false;
+    GameObject* c = mover("Car", "Car", {-6, 0, 0});
+    auto* car = c->add_component<CrowdCar>();
+    car->path = path;
+    car->gap = 0.5f;
+    c->look_at({10, 0, 0});
+    GameObject* ignored = mover("Tagged only", "Car", {0, 0, 30});
+    (void)ignored;
+    frames(150);
+    EXPECT_TRUE(car->insideCrossing);
+    EXPECT_LT(c->position().x, 2.5f);
+    EXPECT_FLOAT_EQ(car->currentSpeed, 0);
+    side->ChangeForwardMoveState(true);
+    frames(150);
+    EXPECT_GT(c->position().x, 10);
+    EXPECT_FALSE(car->insideCrossing);
+}
+
+struct Figure : StreetTest {
+    GameObject* figure;
+    NPCStats* stats;
+    Passersby* agent;
+    CrowdSpawnPoint* spawn;
+
+    void build(bool destroy) {
+        GameObject* prefab = world.create_object("Prefab");
+        prefab->set_active(false);
+        auto* path = world.create_object("Path")->add_component<CrowdPath>();
+        path->points = {{0, 0, 0}, {0, 0, 1}};
+        spawn = world.create_object("Spawn")->add_component<CrowdSpawnPoint>();
+        spawn->path = path;
+        spawn->prefab = prefab;
+        path->spawnPoint = spawn;
+
+        figure = mover("Figure", "People", {0, 0, 0}, true);
+        figure->set_active(false);
+        agent = figure->add_component<Passersby>();
+        agent->path = path;
+        agent->walkSpeed = 0;
+        figure->add_component<Animator>();
+        GameObject* limb = world.create_object("Limb", figure);
+        limb->add_component<Rigidbody>()->isKinematic = true;
+        stats = figure->add_component<NPCStats>();
+        stats->boundsMass = 7;
+        stats->destroy = destroy;
+        stats->timeToDestroy = 1;
+        stats->col = {figure->find_child("Body")->get_component<Collider>()};
+        figure->set_active(true);
+        frames();
+    }
+};
+
+TEST_F(Figure, WithoutDestroyTheRagDollStays) {
+    build(false);
+    GameObject* car = mover("Car", "Car", {0, 0, 10});
+    car->set_position({0, 0, 0});
+    frames(100);
+    EXPECT_TRUE(stats->hit);
+    EXPECT_FALSE(figure->destroyed());
+    EXPECT_EQ(spawn->spawned, 0);
+}
+
+TEST_F(StreetTest, StartPointWithTwoCarsFreesOnEveryExitAndOccupiesAgainOnStay) {
+    GameObject* stopper = world.create_object("Stopper");
+    stopper->set_tag("Stopper");
+    auto* wall = stopper->add_component<BoxCollider>();
+    GameObject* start = volume("StartPoint", {0, 0, 0});
+    auto* rend = start->add_component<MeshRenderer>();
+    auto mat = std::make_shared<Material>();
+    rend->set_shared_materials({mat.get()});
+    auto* sp = start->add_component<StartPointTrafficJamAvoider>();
+    sp->endPointStopperTag = "Stopper";
+    frames();
+    EXPECT_FALSE(wall->enabled());
+    GameObject* a = mover("A", "AiCar", {0, 0, 0});
+    GameObject* b = mover("B", "AiCar", {0.5f, 0, 0});
+    frames(2);
+    EXPECT_TRUE(sp->startPointBool && wall->enabled());
+    EXPECT_EQ(rend->material()->color, Color(1, 0, 0, 1));
+    EXPECT_EQ(mat->color, Color(1, 1, 1, 1)); // the shared material keeps its colour
+    a->set_position({0, 0, 50});
+    frames(); // a's exit frees it, b's stay of the same step occupies it again
+    EXPECT_TRUE(sp->startPointBool && wall->enabled());
+    EXPECT_EQ(rend->material()->color, Color(1, 0, 0, 1));
+    b->set_position({0, 0, -50});
+    frames();
+    EXPECT_FALSE(sp->startPointBool);
+    EXPECT_FALSE(wall->enabled());
+    EXPECT_EQ(rend->material()->color, Color(0, 1, 0, 1));
+}
+
+TEST_F(StreetTest, CheckAtStartpointEnablesTheNamedStopper) {
+    GameObject* stopper = world.create_object("EndpointStopper");
+    auto* wall = stopper->add_component<BoxCollider>();
+    GameObject* start = volume("StartPoint", {0, 0, 50});
+    auto* sp = start->add_component<StartPointTrafficJamAvoider>();
+    sp->endPointStopperTag = "none";
+    auto* check = volume("Check", {0, 0, 0})->add_component<CheckTrafficAtStartpoint>();
+    (void)check;
+    frames();
+    EXPECT_FALSE(wall->enabled());
+    sp->startPointBool = true;
+    named("Endpoint", "Untagged", {0, 0, 0}); // "Endpoint" acts while staying
+    frames(2);
+    EXPECT_TRUE(wall->enabled());
+    EXPECT_EQ(lines("Aktiv"), 0u);
+    wall->set_enabled(false);
+    named("EndPoint", "Untagged", {0, 0, 0}); // "EndPoint" only on entering, with its log
+    frames(2);
+    EXPECT_TRUE(wall->enabled());
+    EXPECT_EQ(lines("True"), 1u);
+    EXPECT_EQ(lines("Aktiv"), 1u);
+}
+
+TEST_F(StreetTest, CheckAtStartpointWithoutAStartPointCountsItFree) {
+    world.create_object("EndpointStopper")->add_component<BoxCollider>();
+    volume("Check", {0, 0, 0})->add_component<CheckTrafficAtStartpoint>();
+    frames();
+    named("EndPoint", "Untagged", {0, 0, 0});
+    frames(2);
+    EXPECT_EQ(lines("False"), 1u);
+    EXPECT_TRUE(logs.contains("no active \"StartPoint\""));
+}
+
+} // namespace
+} // namespace cw
