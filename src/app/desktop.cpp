@@ -18,6 +18,7 @@
 #include "app/desktop_audio.h"
 #include "app/desktop_png.h"
 #include "app/desktop_render.h"
+#include "app/desktop_textures.h"
 #include "app/desktop_ui.h"
 #include "app/headless.h"
 #include "app/register_all.h"
@@ -162,6 +163,8 @@ public:
         World world(TypeRegistry::shared());
         world_ = &world;
         if (!prepare_world(world, options_)) return 2;
+        textures_->set_root(world.assets().root());
+        painter_.set_textures(textures_.get());
         if (!audio_.open(world)) {
             // Said once by DesktopAudio; nothing else to do: sources keep their own time.
         }
@@ -246,7 +249,10 @@ private:
             ImGui::DestroyContext();
             imgui_ = false;
         }
-        renderer_.reset(); // its GL objects go while the context is current
+        // GL objects and cursors go while the context and SDL are still there.
+        renderer_.reset();
+        textures_.reset();
+        if (sdl_cursor_) SDL_FreeCursor(sdl_cursor_), sdl_cursor_ = nullptr;
         for (SDL_GameController* c : pads_) SDL_GameControllerClose(c);
         pads_.clear();
         if (gl_) SDL_GL_DeleteContext(gl_), gl_ = nullptr;
@@ -379,8 +385,28 @@ private:
         if (locked != (SDL_GetRelativeMouseMode() == SDL_TRUE)) SDL_SetRelativeMouseMode(locked ? SDL_TRUE : SDL_FALSE);
         const bool confined = in.cursor_lock() == CursorLockMode::Confined;
         if (confined != (SDL_GetWindowGrab(window_) == SDL_TRUE)) SDL_SetWindowGrab(window_, confined ? SDL_TRUE : SDL_FALSE);
-        // A custom cursor image is drawn on top of the frame; the system arrow hides meanwhile.
-        software_cursor_ = !in.cursor_image().empty() && in.cursor_visible() && !locked;
+        // The cursor image: Auto makes an SDL colour cursor from it (once, when it changes),
+        // ForceSoftware, or an image SDL cannot turn into a cursor, draws it on top of the frame
+        // while the system cursor hides; no image is the system arrow.
+        if (in.cursor_image() != cursor_name_ || in.cursor_hotspot() != cursor_hotspot_) {
+            cursor_name_ = in.cursor_image();
+            cursor_hotspot_ = in.cursor_hotspot();
+            if (sdl_cursor_) SDL_FreeCursor(sdl_cursor_), sdl_cursor_ = nullptr;
+            RgbaImage img;
+            if (!cursor_name_.empty() && textures_->pixels(cursor_name_, img)) {
+                SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(img.pixels.data(), img.width, img.height, 32,
+                                                                          img.width * 4, SDL_PIXELFORMAT_RGBA32);
+                if (surface) {
+                    sdl_cursor_ = SDL_CreateColorCursor(surface, cursor_hotspot_.x, cursor_hotspot_.y);
+                    SDL_FreeSurface(surface);
+                }
+            }
+        }
+        const bool has_image = !cursor_name_.empty() && textures_->get(cursor_name_).id != 0;
+        const bool hardware = has_image && sdl_cursor_ && in.cursor_mode() == CursorMode::Auto;
+        software_cursor_ = has_image && !hardware && in.cursor_visible() && !locked;
+        SDL_Cursor* want = hardware ? sdl_cursor_ : SDL_GetDefaultCursor();
+        if (SDL_GetCursor() != want) SDL_SetCursor(want);
         const int show = in.cursor_visible() && !locked && !software_cursor_ ? SDL_ENABLE : SDL_DISABLE;
         if (SDL_ShowCursor(SDL_QUERY) != show) SDL_ShowCursor(show);
     }
@@ -464,18 +490,17 @@ private:
         const double t = world.clock().time();
         painter_.draw(world, ImGui::GetBackgroundDrawList(), width_, height_, pressed_.get(), t);
         if (software_cursor_) {
-            // The game's cursor image stands in as a small arrow at the hotspot.
-            const ImVec2 m(mouse_.x, mouse_.y);
-            ImGui::GetForegroundDrawList()->AddTriangleFilled(m, ImVec2(m.x, m.y + 18), ImVec2(m.x + 12, m.y + 13),
-                                                             IM_COL32(255, 255, 255, 255));
-            ImGui::GetForegroundDrawList()->AddTriangle(m, ImVec2(m.x, m.y + 18), ImVec2(m.x + 12, m.y + 13),
-                                                       IM_COL32(0, 0, 0, 255));
+            // The game's cursor image at the mouse, its hotspot on the pointer, over everything.
+            const TextureCache::Entry& t = textures_->get(cursor_name_);
+            const ImVec2 p0(mouse_.x - cursor_hotspot_.x, mouse_.y - cursor_hotspot_.y);
+            ImGui::GetForegroundDrawList()->AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(t.id)), p0,
+                                                     ImVec2(p0.x + t.width, p0.y + t.height));
         }
         if (show_stats_) stats_overlay(world);
         if (show_inspector_) inspector(world);
         if (show_help_) help();
         ImGui::Render();
-        renderer_->draw(world, width_, height_);
+        renderer_->draw(world, width_, height_, *textures_);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     }
 
@@ -528,7 +553,11 @@ private:
     bool sdl_ = false, imgui_ = false;
     int width_ = kDefaultViewWidth, height_ = kDefaultViewHeight;
     std::unique_ptr<SceneRenderer> renderer_ = std::make_unique<SceneRenderer>();
+    std::unique_ptr<TextureCache> textures_ = std::make_unique<TextureCache>();
     UiPainter painter_;
+    std::string cursor_name_;
+    glm::ivec2 cursor_hotspot_{0};
+    SDL_Cursor* sdl_cursor_ = nullptr;
     DesktopAudio audio_;
     std::vector<SDL_GameController*> pads_;
     glm::vec2 mouse_{-1.0f, -1.0f};

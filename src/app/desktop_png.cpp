@@ -69,7 +69,7 @@ bool write_png(const std::filesystem::path& file, const RgbImage& image, std::st
     return true;
 }
 
-bool read_png(const std::filesystem::path& file, RgbImage& image, std::string* why) {
+bool read_png_rgba(const std::filesystem::path& file, RgbaImage& image, std::string* why) {
     auto fail = [&](const std::string& m) {
         if (why) *why = m;
         return false;
@@ -108,7 +108,7 @@ bool read_png(const std::filesystem::path& file, RgbImage& image, std::string* w
     std::vector<std::uint8_t> cur(stride), prev(stride, 0);
     image.width = width;
     image.height = height;
-    image.pixels.assign(static_cast<size_t>(width) * height * 3, 0);
+    image.pixels.assign(static_cast<size_t>(width) * height * 4, 255);
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* src = &raw[y * (stride + 1)];
         const int filter = src[0];
@@ -127,9 +127,21 @@ bool read_png(const std::filesystem::path& file, RgbImage& image, std::string* w
             cur[i] = static_cast<std::uint8_t>(v);
         }
         for (int x = 0; x < width; ++x)
-            for (int k = 0; k < 3; ++k) image.pixels[(static_cast<size_t>(y) * width + x) * 3 + k] = cur[x * channels + k];
+            for (int k = 0; k < channels; ++k)
+                image.pixels[(static_cast<size_t>(y) * width + x) * 4 + k] = cur[x * channels + k];
         std::swap(cur, prev);
     }
+    return true;
+}
+
+bool read_png(const std::filesystem::path& file, RgbImage& image, std::string* why) {
+    RgbaImage rgba;
+    if (!read_png_rgba(file, rgba, why)) return false;
+    image.width = rgba.width;
+    image.height = rgba.height;
+    image.pixels.resize(static_cast<size_t>(rgba.width) * rgba.height * 3);
+    for (size_t i = 0, n = static_cast<size_t>(rgba.width) * rgba.height; i < n; ++i)
+        for (int k = 0; k < 3; ++k) image.pixels[i * 3 + k] = rgba.pixels[i * 4 + k];
     return true;
 }
 

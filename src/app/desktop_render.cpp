@@ -1,5 +1,7 @@
 #include "app/desktop_render.h"
 
+#include "app/desktop_textures.h"
+
 #include <epoxy/gl.h>
 
 #include <cmath>
@@ -44,8 +46,12 @@ in vec3 vNormal;
 in vec2 vUv;
 uniform vec4 uColor;
 uniform vec3 uEmission;
-uniform vec2 uOffset;
-uniform int uStripes;
+uniform sampler2D uMainTex;
+uniform sampler2D uEmissionTex;
+uniform vec2 uMainOffset;
+uniform vec2 uEmissionOffset;
+uniform int uHasMain;
+uniform int uHasEmissionMap;
 uniform int uLightCount;
 uniform vec4 uLightPos[8];
 uniform vec4 uLightDir[8];
@@ -57,11 +63,16 @@ out vec4 fragColor;
 void main() {
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
-    vec3 albedo = uColor.rgb;
-    if (uStripes != 0) {
-        // Materials with a running texture offset show it as moving stripes.
-        float s = fract((vUv.x + uOffset.x) * 8.0 + (vUv.y + uOffset.y) * 8.0);
-        albedo *= s < 0.5 ? 1.0 : 0.6;
+    // Texture coordinates start at the image's bottom left; its rows were uploaded top first.
+    vec4 albedo = uColor;
+    if (uHasMain != 0) {
+        vec2 st = vUv + uMainOffset;
+        albedo *= texture(uMainTex, vec2(st.x, 1.0 - st.y));
+    }
+    vec3 emission = uEmission;
+    if (uHasEmissionMap != 0) {
+        vec2 st = vUv + uEmissionOffset;
+        emission *= texture(uEmissionTex, vec2(st.x, 1.0 - st.y)).rgb;
     }
     vec3 light = uAmbient;
     for (int i = 0; i < uLightCount; ++i) {
@@ -83,7 +94,7 @@ void main() {
         }
         light += uLightColor[i].rgb * att * max(dot(n, l), 0.0);
     }
-    fragColor = vec4(albedo * light + uEmission, uColor.a);
+    fragColor = vec4(albedo.rgb * light + emission, albedo.a);
 }
 )";
 
@@ -273,8 +284,14 @@ bool SceneRenderer::init() {
     u_model_ = glGetUniformLocation(program_, "uModel");
     u_color_ = glGetUniformLocation(program_, "uColor");
     u_emission_ = glGetUniformLocation(program_, "uEmission");
-    u_offset_ = glGetUniformLocation(program_, "uOffset");
-    u_stripes_ = glGetUniformLocation(program_, "uStripes");
+    u_main_offset_ = glGetUniformLocation(program_, "uMainOffset");
+    u_emission_offset_ = glGetUniformLocation(program_, "uEmissionOffset");
+    u_has_main_ = glGetUniformLocation(program_, "uHasMain");
+    u_has_emission_map_ = glGetUniformLocation(program_, "uHasEmissionMap");
+    glUseProgram(program_);
+    glUniform1i(glGetUniformLocation(program_, "uMainTex"), 0);
+    glUniform1i(glGetUniformLocation(program_, "uEmissionTex"), 1);
+    glUseProgram(0);
     u_light_count_ = glGetUniformLocation(program_, "uLightCount");
     u_light_pos_ = glGetUniformLocation(program_, "uLightPos");
     u_light_dir_ = glGetUniformLocation(program_, "uLightDir");
@@ -339,7 +356,7 @@ void SceneRenderer::collect(GameObject& object) {
     for (GameObject* child : object.children()) collect(*child);
 }
 
-void SceneRenderer::draw(World& world, int width, int height) {
+void SceneRenderer::draw(World& world, int width, int height, TextureCache& textures) {
     glViewport(0, 0, width, height);
     glClearColor(0.11f, 0.12f, 0.14f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -404,6 +421,7 @@ void SceneRenderer::draw(World& world, int width, int height) {
     glUniform3fv(u_eye_, 1, glm::value_ptr(eye));
 
     int bound = -1;
+    unsigned bound_main = ~0u, bound_emission = ~0u;
     for (MeshRenderer* r : renderers_) {
         const int mesh_index = static_cast<int>(r->mesh);
         const Mesh& mesh = meshes_[mesh_index];
@@ -420,17 +438,34 @@ void SceneRenderer::draw(World& world, int width, int height) {
         const Material* m = r->materialSlots.empty() ? nullptr : r->materialSlots[0].material.get();
         const Color color = m ? m->color : Color(1.0f);
         glm::vec3 emission(0.0f);
-        glm::vec2 offset(0.0f);
-        int stripes = 0;
+        unsigned main_tex = 0, emission_tex = 0;
         if (m) {
-            if (m->is_keyword_enabled("_EMISSION")) emission = glm::vec3(m->emissionColor);
-            auto it = m->textureOffsets.find(std::string_view("_MainTex"));
-            if (it != m->textureOffsets.end()) offset = it->second, stripes = 1;
+            if (const TextureRef* t = m->texture("_MainTex"); t && !t->empty()) main_tex = textures.get(t->name).id;
+            if (m->is_keyword_enabled("_EMISSION")) {
+                // The emission colour, times the emission map where there is one.
+                emission = glm::vec3(m->emissionColor);
+                if (const TextureRef* t = m->texture("_EmissionMap"); t && !t->empty())
+                    emission_tex = textures.get(t->name).id;
+            }
         }
+        const glm::vec2 main_offset = m ? m->texture_offset("_MainTex") : glm::vec2(0.0f);
+        const glm::vec2 emission_offset = m ? m->texture_offset("_EmissionMap") : glm::vec2(0.0f);
         glUniform4fv(u_color_, 1, glm::value_ptr(color));
         glUniform3fv(u_emission_, 1, glm::value_ptr(emission));
-        glUniform2fv(u_offset_, 1, glm::value_ptr(offset));
-        glUniform1i(u_stripes_, stripes);
+        glUniform2fv(u_main_offset_, 1, glm::value_ptr(main_offset));
+        glUniform2fv(u_emission_offset_, 1, glm::value_ptr(emission_offset));
+        glUniform1i(u_has_main_, main_tex != 0);
+        glUniform1i(u_has_emission_map_, emission_tex != 0);
+        if (main_tex != bound_main) {
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, main_tex);
+            bound_main = main_tex;
+        }
+        if (emission_tex != bound_emission) {
+            glActiveTexture(GL_TEXTURE1);
+            glBindTexture(GL_TEXTURE_2D, emission_tex);
+            bound_emission = emission_tex;
+        }
         glDrawElements(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT, nullptr);
         ++drawn_;
     }
@@ -451,6 +486,10 @@ void SceneRenderer::draw(World& world, int width, int height) {
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glDepthMask(GL_TRUE);
     glBindVertexArray(0);
+    // ImGui binds its own textures on unit 0; leave that unit active for it.
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
     glDisable(GL_DEPTH_TEST);
 }
 

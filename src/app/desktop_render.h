@@ -1,4 +1,5 @@
-// The desktop's 3D view: primitive meshes with their materials' colour and emission, the
+// The desktop's 3D view: primitive meshes with their materials' colour, main texture and emission
+// (colour, or colour times the emission map), both with their slots' texture offsets; the
 // directional, point and spot lights of the scene, the main camera, and the sky (turned by its
 // material's "_Rotation"). OpenGL 3.3 core; GL stays inside desktop_render.cpp.
 #pragma once
@@ -16,6 +17,7 @@ class World;
 class GameObject;
 class MeshRenderer;
 class Light;
+class TextureCache;
 
 class SceneRenderer {
 public:
@@ -27,7 +29,8 @@ public:
     // False when the shaders do not build (the message is logged).
     bool init();
     // Clears and draws the scene into the current framebuffer of `width` x `height` pixels.
-    void draw(World& world, int width, int height);
+    // Textures come from `textures` (loaded there on first use).
+    void draw(World& world, int width, int height, TextureCache& textures);
     // What the last draw() drew (for the statistics overlay).
     size_t drawn_meshes() const { return drawn_; }
     size_t light_count() const { return lights_.size(); }
@@ -43,9 +46,9 @@ private:
     Mesh meshes_[6];
     unsigned program_ = 0, sky_program_ = 0, sky_vao_ = 0;
     // Uniform locations, looked up once.
-    int u_mvp_ = -1, u_model_ = -1, u_color_ = -1, u_emission_ = -1, u_offset_ = -1, u_light_count_ = -1,
-        u_light_pos_ = -1, u_light_dir_ = -1, u_light_color_ = -1, u_light_param_ = -1, u_ambient_ = -1,
-        u_eye_ = -1, u_stripes_ = -1;
+    int u_mvp_ = -1, u_model_ = -1, u_color_ = -1, u_emission_ = -1, u_main_offset_ = -1, u_emission_offset_ = -1,
+        u_has_main_ = -1, u_has_emission_map_ = -1, u_light_count_ = -1, u_light_pos_ = -1, u_light_dir_ = -1,
+        u_light_color_ = -1, u_light_param_ = -1, u_ambient_ = -1, u_eye_ = -1;
     int u_sky_inv_ = -1, u_sky_rotation_ = -1, u_sky_top_ = -1, u_sky_horizon_ = -1, u_sky_ground_ = -1;
 
     // Reused every frame: no allocation once they have grown.

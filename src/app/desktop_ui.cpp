@@ -3,10 +3,12 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <filesystem>
 #include <string>
 
+#include "app/desktop_textures.h"
 #include "platform/log.h"
 #include "platform/rendering.h"
 #include "platform/ui.h"
@@ -63,6 +65,66 @@ glm::vec2 perimeter(float a) {
     const float x = std::cos(a), y = std::sin(a);
     const float k = 0.5f / std::max(std::abs(x), std::abs(y));
     return {0.5f + x * k, 0.5f + y * k};
+}
+
+// The shape of an image in its (u, v) square: whole, or filled horizontally, vertically or
+// radially. `tri` and `rect` draw triangles and rectangles given in that square.
+template <class Tri, class Rect>
+void paint_image(const Image& img, Tri tri, Rect rect) {
+    const float f = img.fillAmount;
+    if (img.type != ImageType::Filled || f >= 1.0f) {
+        rect({0, 0}, {1, 1});
+        return;
+    }
+    if (f <= 0) return;
+    if (img.fillMethod == FillMethod::Horizontal || img.fillMethod == FillMethod::Vertical) {
+        // Origin 0 fills from the left (bottom), 1 from the right (top).
+        float a = 0, b = f;
+        if (img.fillOrigin == 1) a = 1 - f, b = 1;
+        if (img.fillMethod == FillMethod::Horizontal) rect({a, 0}, {b, 1});
+        else rect({0, a}, {1, b});
+        return;
+    }
+    // Radial fills: a pie from the origin edge, clockwise or not. Radial360 origins: 0 bottom,
+    // 1 right, 2 top, 3 left; Radial180 and Radial90 sweep half and a quarter turn from the
+    // same edges (Radial90 from a corner, its centre there).
+    const float sweep = img.fillMethod == FillMethod::Radial360 ? 2 * kPi
+                        : img.fillMethod == FillMethod::Radial180 ? kPi : kPi / 2;
+    const float starts[4] = {-kPi / 2, 0, kPi / 2, kPi};
+    float start = starts[img.fillOrigin & 3];
+    glm::vec2 centre(0.5f, 0.5f);
+    if (img.fillMethod == FillMethod::Radial180) {
+        const glm::vec2 centres[4] = {{0.5f, 0}, {1, 0.5f}, {0.5f, 1}, {0, 0.5f}};
+        centre = centres[img.fillOrigin & 3];
+        start += img.fillClockwise ? kPi / 2 : -kPi / 2;
+    } else if (img.fillMethod == FillMethod::Radial90) {
+        const glm::vec2 corners[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+        centre = corners[img.fillOrigin & 3];
+        const float corner_start[4] = {kPi / 2, 0, -kPi / 2, kPi};
+        start = corner_start[img.fillOrigin & 3];
+        if (!img.fillClockwise) start -= kPi / 2;
+    }
+    const float dir = img.fillClockwise ? -1.0f : 1.0f;
+    const int steps = std::max(2, static_cast<int>(64 * f * sweep / (2 * kPi)));
+    auto edge = [&](float a) {
+        // The ray from the centre to the edge of the unit square.
+        const glm::vec2 d(std::cos(a), std::sin(a));
+        float t = 1e9f;
+        for (int axis = 0; axis < 2; ++axis) {
+            if (std::abs(d[axis]) < 1e-6f) continue;
+            const float bound = d[axis] > 0 ? 1.0f : 0.0f;
+            const float k = (bound - centre[axis]) / d[axis];
+            if (k > 0) t = std::min(t, k);
+        }
+        if (centre == glm::vec2(0.5f)) return perimeter(a);
+        return centre + d * t;
+    };
+    glm::vec2 prev = edge(start);
+    for (int i = 1; i <= steps; ++i) {
+        const glm::vec2 next = edge(start + dir * sweep * f * i / steps);
+        tri(centre, prev, next);
+        prev = next;
+    }
 }
 
 } // namespace
@@ -252,62 +314,24 @@ void UiPainter::paint(const Graphic& g, const Quad& q) {
     }
     if (const auto* img = dynamic_cast<const Image*>(&g)) {
         const ImU32 c = to_u32(img->color);
-        const float f = img->fillAmount;
-        if (img->type != ImageType::Filled || f >= 1.0f) {
-            l->AddQuadFilled(iv(q.p[0]), iv(q.p[1]), iv(q.p[2]), iv(q.p[3]), c);
-            return;
-        }
-        if (f <= 0) return;
-        if (img->fillMethod == FillMethod::Horizontal || img->fillMethod == FillMethod::Vertical) {
-            // Origin 0 fills from the left (bottom), 1 from the right (top).
-            float a = 0, b = f;
-            if (img->fillOrigin == 1) a = 1 - f, b = 1;
-            const bool h = img->fillMethod == FillMethod::Horizontal;
-            auto P = [&](float s, float t) { return iv(h ? at(q.p, s, t) : at(q.p, t, s)); };
-            l->AddQuadFilled(P(a, 0), P(b, 0), P(b, 1), P(a, 1), c);
-            return;
-        }
-        // Radial fills: a pie from the origin edge, clockwise or not. Radial360 origins: 0 bottom,
-        // 1 right, 2 top, 3 left; Radial180 and Radial90 sweep half and a quarter turn from the
-        // same edges (Radial90 from a corner, its centre there).
-        const float sweep = img->fillMethod == FillMethod::Radial360 ? 2 * kPi
-                            : img->fillMethod == FillMethod::Radial180 ? kPi : kPi / 2;
-        const float starts[4] = {-kPi / 2, 0, kPi / 2, kPi};
-        float start = starts[img->fillOrigin & 3];
-        glm::vec2 centre(0.5f, 0.5f);
-        if (img->fillMethod == FillMethod::Radial180) {
-            const glm::vec2 centres[4] = {{0.5f, 0}, {1, 0.5f}, {0.5f, 1}, {0, 0.5f}};
-            centre = centres[img->fillOrigin & 3];
-            start += img->fillClockwise ? kPi / 2 : -kPi / 2;
-        } else if (img->fillMethod == FillMethod::Radial90) {
-            const glm::vec2 corners[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
-            centre = corners[img->fillOrigin & 3];
-            const float corner_start[4] = {kPi / 2, 0, -kPi / 2, kPi};
-            start = corner_start[img->fillOrigin & 3];
-            if (!img->fillClockwise) start -= kPi / 2;
-        }
-        const float dir = img->fillClockwise ? -1.0f : 1.0f;
-        const int steps = std::max(2, static_cast<int>(64 * f * sweep / (2 * kPi)));
-        auto edge = [&](float a) {
-            // The ray from the centre to the edge of the unit square.
-            const glm::vec2 d(std::cos(a), std::sin(a));
-            float t = 1e9f;
-            for (int axis = 0; axis < 2; ++axis) {
-                if (std::abs(d[axis]) < 1e-6f) continue;
-                const float bound = d[axis] > 0 ? 1.0f : 0.0f;
-                const float k = (bound - centre[axis]) / d[axis];
-                if (k > 0) t = std::min(t, k);
+        // A sprite is drawn with its pixels tinted by the colour; every shape below is made of
+        // triangles in the element's (u, v) square, which are also the sprite's coordinates.
+        const unsigned tex = img->sprite.empty() || !textures_ ? 0 : textures_->get(img->sprite).id;
+        if (tex) l->PushTextureID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(tex)));
+        auto tri = [&](glm::vec2 a, glm::vec2 b, glm::vec2 d) {
+            if (!tex) {
+                l->AddTriangleFilled(iv(at(q.p, a.x, a.y)), iv(at(q.p, b.x, b.y)), iv(at(q.p, d.x, d.y)), c);
+                return;
             }
-            if (centre == glm::vec2(0.5f)) return perimeter(a);
-            return centre + d * t;
+            l->PrimReserve(3, 3);
+            for (glm::vec2 p : {a, b, d}) l->PrimVtx(iv(at(q.p, p.x, p.y)), ImVec2(p.x, 1 - p.y), c);
         };
-        const ImVec2 pc = iv(at(q.p, centre.x, centre.y));
-        glm::vec2 prev = edge(start);
-        for (int i = 1; i <= steps; ++i) {
-            const glm::vec2 next = edge(start + dir * sweep * f * i / steps);
-            l->AddTriangleFilled(pc, iv(at(q.p, prev.x, prev.y)), iv(at(q.p, next.x, next.y)), c);
-            prev = next;
-        }
+        auto rect = [&](glm::vec2 lo_uv, glm::vec2 hi_uv) {
+            tri(lo_uv, {hi_uv.x, lo_uv.y}, hi_uv);
+            tri(lo_uv, hi_uv, {lo_uv.x, hi_uv.y});
+        };
+        paint_image(*img, tri, rect);
+        if (tex) l->PopTextureID();
         return;
     }
     const auto* s = dynamic_cast<const Selectable*>(&g);

@@ -1,5 +1,5 @@
-// The desktop's UI drawing: screen-space and world-space canvases with their texts, images (with
-// horizontal, vertical and radial fill), buttons, input fields, sliders and the selection
+// The desktop's UI drawing: screen-space and world-space canvases with their texts, images (their
+// sprites' pixels or plain, with horizontal, vertical and radial fill), buttons, input fields, sliders and the selection
 // highlight, drawn into a Dear ImGui draw list; and the pointer hit test that finds the UI object
 // under the mouse. ImGui stays inside desktop_ui.cpp.
 //
@@ -21,12 +21,15 @@ class World;
 class GameObject;
 class Canvas;
 class Graphic;
+class TextureCache;
 
 class UiPainter {
 public:
     // Adds the DejaVu faces to ImGui's font atlas (before the atlas is built). False when the
     // font files are missing (the message names them).
     bool load_fonts();
+    // Where image sprites come from (loaded there on first use); without it images are plain.
+    void set_textures(TextureCache* textures) { textures_ = textures; }
     // Draws every active canvas into `list` for a window of width x height pixels. `pressed` is
     // the object the mouse button went down on and is still held over (drawn pressed), `time` in
     // seconds makes the caret blink.
@@ -63,7 +66,8 @@ private:
     glm::vec2 hit_point_{0.0f};
     const Graphic* hit_ = nullptr;
 
-    ImFont* fonts_[4][2] = {}; // style (normal, bold, italic, bold italic) x size (small, large)
+    ImFont* fonts_[4][2] = {};
+    TextureCache* textures_ = nullptr; // style (normal, bold, italic, bold italic) x size (small, large)
 };
 
 } // namespace cw

@@ -1,6 +1,8 @@
 // The desktop window under Xvfb: a wrong access code typed on the gate scene, then a screenshot
-// whose input field, field text and button must sit where the UI model puts them, in their
-// colours. Regions and colours are compared, not a golden image, so font hinting does not matter.
+// whose input field, field text (dots: it is a password field) and button must sit where the UI
+// model puts them, in their colours. Regions and colours are compared, not a golden image, so font
+// hinting does not matter. Then textures: quads with a tiny test PNG as main texture and emission
+// map, with texture offsets, and a UI sprite, sampled at points the camera model projects.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,12 +10,14 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 
 #include "app/desktop_png.h"
 #include "app/headless.h"
 #include "app/register_all.h"
 #include "app/script.h"
+#include "platform/rendering.h"
 #include "platform/reflect.h"
 #include "platform/scene_manager.h"
 #include "platform/ui.h"
@@ -154,6 +158,150 @@ TEST(DesktopWindow, DrawsTheAccessCodeGateWhereTheUiModelPutsIt) {
     EXPECT_EQ(count(img, gap, 0, [](const std::uint8_t* p) { return luminance(p) > 80; }), 0);
 
     fs::remove_all(dir);
+}
+
+// Textured quads: a 4 x 4 test image of four quadrants (top left red, top right blue, bottom left
+// green, bottom right white) in a temporary assets folder with its own scene, the camera looking
+// at a grid of 0.8 m quads. Samples sit on texel centres (offsets are quarter steps), where linear
+// filtering gives the texel's own colour.
+struct TexturedQuad {
+    std::string material;      // inline material JSON
+    glm::vec2 offset{0.0f};    // the offset of the slot that is drawn
+    bool lit = true;           // main texture under the default sun: only the channels of the texel
+    glm::vec3 emission{0.0f};  // otherwise an unlit (black) material: emission colour times texel
+    bool mapped = true;        // false: no texture, the colour alone
+};
+
+glm::vec3 quadrant(glm::vec2 st) {
+    st = glm::fract(st);
+    if (st.y >= 0.5f) return st.x < 0.5f ? glm::vec3(1, 0, 0) : glm::vec3(0, 0, 1);
+    return st.x < 0.5f ? glm::vec3(0, 1, 0) : glm::vec3(1, 1, 1);
+}
+
+struct TextureRun {
+    fs::path dir;
+    RgbImage shot;
+    std::string output;
+};
+
+// Writes the assets and scene for `quads` (at most eight) plus a sprite image in the bottom
+// right of the screen, runs the window and reads its screenshot.
+void run_textured(const std::vector<TexturedQuad>& quads, TextureRun& run) {
+    run.dir = fs::temp_directory_path() / ("citywalk-tex-" + std::to_string(::getpid()));
+    fs::remove_all(run.dir);
+    fs::create_directories(run.dir / "assets" / "textures");
+    fs::create_directories(run.dir / "scenes");
+    RgbImage tex{4, 4, {}};
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            const glm::vec3 c = quadrant({(x + 0.5f) / 4, 1 - (y + 0.5f) / 4}); // rows top first
+            for (int k = 0; k < 3; ++k) tex.pixels.push_back(std::uint8_t(c[k] * 255));
+        }
+    ASSERT_TRUE(write_png(run.dir / "assets" / "textures" / "muster.png", tex));
+    std::string objects = R"({ "name": "Kamera", "tag": "MainCamera", "position": [0, 0, -2],
+                               "components": [ { "type": "Camera" } ] },
+                             { "name": "Canvas", "components": [ { "type": "Canvas" } ], "children": [
+                               { "name": "Bild", "position": [1160, 100, 0], "components": [
+                                 { "type": "Image", "sprite": "textures/muster.png", "size": [120, 120] } ] } ] })";
+    for (size_t i = 0; i < quads.size(); ++i) {
+        const float x = -1.5f + float(i % 4), y = i < 4 ? 0.5f : -0.5f;
+        objects += ",\n{ \"name\": \"Q" + std::to_string(i) + "\", \"position\": [" + std::to_string(x) + ", " +
+                   std::to_string(y) + ", 0], \"scale\": [0.8, 0.8, 1], \"components\": [ { \"type\": \"MeshRenderer\", " +
+                   "\"mesh\": \"quad\", \"materials\": [" + quads[i].material + "] } ] }";
+    }
+    std::ofstream(run.dir / "scenes" / "Muster.json") << "{ \"objects\": [" << objects << "] }";
+    std::ofstream(run.dir / "scenes" / "build.json") << R"({ "scenes": ["Muster"] })";
+    const fs::path shot = run.dir / "shot.png";
+    const std::string cmd = "xvfb-run -a -s '-screen 0 1280x720x24' " + std::string(CITYWALK_RUNNER) + " --scenes " +
+                            (run.dir / "scenes").string() + " --assets " + (run.dir / "assets").string() +
+                            " --frames 3 --screenshot " + shot.string() + " >" + (run.dir / "out.txt").string() + " 2>&1";
+    const int rc = std::system(cmd.c_str());
+    std::ifstream out_file(run.dir / "out.txt");
+    run.output.assign((std::istreambuf_iterator<char>(out_file)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(rc, 0) << run.output;
+    EXPECT_EQ(run.output.find("is not drawn"), std::string::npos) << run.output;
+    std::string why;
+    ASSERT_TRUE(read_png(shot, run.shot, &why)) << why;
+    ASSERT_EQ(run.shot.width, 1280);
+}
+
+// Checks every texel centre of every quad against the texel the offset brings there.
+void check_quads(const std::vector<TexturedQuad>& quads, const TextureRun& run) {
+    register_all(TypeRegistry::shared());
+    World world(TypeRegistry::shared());
+    Options o;
+    o.headless = true;
+    o.scenes = (run.dir / "scenes").string();
+    o.assets = (run.dir / "assets").string();
+    ASSERT_TRUE(prepare_world(world, o));
+    ASSERT_TRUE(world.scenes().load_now("Muster"));
+    Camera* cam = Camera::main(world);
+    ASSERT_TRUE(cam);
+    for (size_t i = 0; i < quads.size(); ++i) {
+        GameObject* q = world.find_path("/Q" + std::to_string(i));
+        ASSERT_TRUE(q);
+        for (float u : {0.125f, 0.375f, 0.625f, 0.875f})
+            for (float v : {0.125f, 0.375f, 0.625f, 0.875f}) {
+                const glm::vec3 s = cam->world_to_screen_point(q->transform_point({u - 0.5f, v - 0.5f, 0}));
+                const std::uint8_t* p = run.shot.at(int(s.x), int(720 - s.y));
+                const glm::vec3 texel = quads[i].mapped ? quadrant(glm::vec2(u, v) + quads[i].offset) : glm::vec3(1);
+                for (int k = 0; k < 3; ++k) {
+                    if (quads[i].lit) {
+                        if (texel[k] > 0) EXPECT_GT(p[k], 30) << "quad " << i << " at " << u << "," << v << " channel " << k;
+                        else EXPECT_LT(p[k], 8) << "quad " << i << " at " << u << "," << v << " channel " << k;
+                    } else {
+                        EXPECT_NEAR(p[k], texel[k] * quads[i].emission[k] * 255, 8)
+                            << "quad " << i << " at " << u << "," << v << " channel " << k;
+                    }
+                }
+            }
+    }
+}
+
+TEST(DesktopWindow, DrawsMainTexturesEmissionMapsAndSpritesFromTheirImages) {
+    const std::vector<TexturedQuad> quads = {
+        {R"({ "color": [1, 1, 1, 1], "textures": { "_MainTex": "textures/muster.png" } })"},
+        {R"({ "color": [0, 0, 0, 1], "keywords": ["_EMISSION"], "emissionColor": [0.5, 1, 1, 1],
+              "textures": { "_EmissionMap": "textures/muster.png" } })", {}, false, {0.5f, 1, 1}},
+        // The emission map stays dark while the keyword is off.
+        {R"({ "color": [0, 0, 0, 1], "emissionColor": [1, 1, 1, 1],
+              "textures": { "_EmissionMap": "textures/muster.png" } })", {}, false, {0, 0, 0}},
+        // Without a map the emission colour alone.
+        {R"({ "color": [0, 0, 0, 1], "keywords": ["_EMISSION"], "emissionColor": [0.2, 0.4, 0.6, 1] })", {}, false,
+         {0.2f, 0.4f, 0.6f}, false},
+    };
+    TextureRun run;
+    ASSERT_NO_FATAL_FAILURE(run_textured(quads, run));
+    check_quads(quads, run);
+    // The sprite: the image's quadrants in the screen-space canvas (centre 1160, 100; 120 px).
+    for (auto [cx, cy, want] : {std::tuple{1130, 130, glm::vec3(1, 0, 0)}, {1190, 130, glm::vec3(0, 0, 1)},
+                                {1130, 70, glm::vec3(0, 1, 0)}, {1190, 70, glm::vec3(1, 1, 1)}}) {
+        const std::uint8_t* p = run.shot.at(cx, 720 - cy);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[k], want[k] * 255, 8) << "sprite at " << cx << "," << cy;
+    }
+    fs::remove_all(run.dir);
+}
+
+TEST(DesktopWindow, TextureOffsetsMoveThePatternOfTheirSlot) {
+    auto emissive = [](glm::vec2 off) {
+        return TexturedQuad{R"({ "color": [0, 0, 0, 1], "keywords": ["_EMISSION"], "emissionColor": [1, 1, 1, 1],
+              "textures": { "_EmissionMap": "textures/muster.png" }, "textureOffsets": { "_EmissionMap": [)" +
+                                std::to_string(off.x) + ", " + std::to_string(off.y) + "] } }",
+                            off, false, glm::vec3(1)};
+    };
+    std::vector<TexturedQuad> quads;
+    for (glm::vec2 off : {glm::vec2(0, 0), glm::vec2(0.5f, 0), glm::vec2(0, 0.5f), glm::vec2(0.25f, 0.25f),
+                          glm::vec2(-0.75f, 1.5f)})
+        quads.push_back(emissive(off));
+    // The main texture's own offset moves it; an offset on another slot does not.
+    quads.push_back({R"({ "color": [1, 1, 1, 1], "textures": { "_MainTex": "textures/muster.png" },
+                          "textureOffsets": { "_MainTex": [0.5, 0.5] } })", {0.5f, 0.5f}});
+    quads.push_back({R"({ "color": [1, 1, 1, 1], "textures": { "_MainTex": "textures/muster.png" },
+                          "textureOffsets": { "_EmissionMap": [0.5, 0] } })", {0, 0}});
+    TextureRun run;
+    ASSERT_NO_FATAL_FAILURE(run_textured(quads, run));
+    check_quads(quads, run);
+    fs::remove_all(run.dir);
 }
 
 // Sound: SDL's disk driver stands in for the audio device and writes what the mixer plays to a
