@@ -1,0 +1,59 @@
+// The question-and-answer tour through the future mall: the character brought up with "q", her
+// three responses, a stick step to the second, A confirming it, B taking the last of the next
+// menu, the canvas gliding towards the camera and the panel closing at the end.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+namespace cw {
+namespace {
+
+TEST(QaDialogueTour, StickAAndBLeadThroughTheConversation) {
+    const std::string command = std::string("cd '") + CITYWALK_SOURCE_DIR + "' && '" + CITYWALK_RUNNER +
+                                "' --headless --scene MallSceneFuture --script tours/qa-dialogue.txt 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    std::array<char, 4096> buffer;
+    while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
+    int status = ::pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+
+    const std::string ui = "/Dialogue Manager/Dialog Canvas/Dialogue UI/Panel";
+    const std::string expected[] = {
+        "/Fragen-Figur active=False",
+        "/Fragen-Figur active=True",
+        ui + "/Untertitel Text.text = Lena: Hallo! Ich bin Lena.",
+        ui + "/Antworten/Antwort 1/Beschriftung Text.text = Wie kommen die Leute hierher?\n",
+        ui + "/Antworten/Antwort 2/Beschriftung Text.text = Was ist auf dem Dach?\n",
+        ui + "/Antworten/Antwort 3/Beschriftung Text.text = Danke, ich schaue mich selbst um.\n",
+        "[info] Navigiere zur Antwort: Antwort 2\n",
+        "variable QaAThema = Dach\n", // A took the selected second response
+        ui + "/Untertitel Text.text = Lena: Solarmodule",
+        ui + "/Antworten/Antwort 1/Beschriftung Text.text = Und wie kommen die Waren an?\n",
+        ui + "/Antworten/Antwort 2/Beschriftung Text.text = Danke, das reicht mir.\n",
+        ui + "/Antworten/Antwort 3 active=False",
+        "variable QaAThema = Dach\n", // B took "Danke, das reicht mir.", which sets nothing
+        ui + "/Untertitel Text.text = Lena: Viel Spaß beim Entdecken!\n",
+        "/Dialogsteuerung DialogueCanvasController.desiredPosition = (",
+        "/Dialogue Manager/Dialog Canvas active=True",
+        ui + " active=False",
+    };
+    size_t at = 0;
+    for (const std::string& line : expected) {
+        size_t found = output.find(line, at);
+        EXPECT_NE(found, std::string::npos) << "missing, in order: " << line << output;
+        if (found != std::string::npos) at = found + 1;
+    }
+    // One stick step only: the stick was back at rest before the pause ended.
+    EXPECT_EQ(output.find("Navigiere zur Antwort"), output.rfind("Navigiere zur Antwort"));
+    EXPECT_EQ(output.find("[error]"), std::string::npos) << output;
+    EXPECT_EQ(output.find("[warning]"), std::string::npos) << output;
+}
+
+} // namespace
+} // namespace cw
