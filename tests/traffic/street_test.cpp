@@ -220,5 +220,60 @@ TEST_F(StreetTest, CheckAtStartpointWithoutAStartPointCountsItFree) {
     EXPECT_TRUE(logs.contains("no active \"StartPoint\""));
 }
 
+// A car on a two-waypoint start route, its speed set by hand.
+struct Standing : StreetTest {
+    AITrafficCar* car;
+    DisableCarWheenNotMoving* reset;
+    GameObject* c;
+    void SetUp() override {
+        GameObject* route_object = world.create_object("Route");
+        route_object->set_active(false);
+        auto* route = route_object->add_component<AITrafficWaypointRoute>();
+        for (glm::vec3 p : {glm::vec3(0, 0, 0), glm::vec3(10, 0, 0)}) {
+            GameObject* w = world.create_object("W", route_object);
+            w->set_position(p);
+            route->waypoints.push_back(w->add_component<AITrafficWaypoint>());
+        }
+        route_object->set_active(true);
+        c = mover("Car", "AiCar", {50, 0, 50});
+        car = c->add_component<AITrafficCar>();
+        car->startRoute = route;
+        reset = c->add_component<DisableCarWheenNotMoving>();
+        reset->disableTime = 1;
+        car->set_enabled(false); // its speed is set by hand
+    }
+};
+
+TEST_F(Standing, ResetsACarStandingLongerThanDisableTime) {
+    struct Case {
+        float speed;
+        bool pooling;
+        bool reset;
+    };
+    for (Case k : {Case{0.1f, false, true}, Case{0.0f, false, true}, Case{0.11f, false, false},
+                   Case{-0.5f, false, false}, Case{0.0f, true, false}}) {
+        GameObject* ctl = world.create_object("Controller");
+        ctl->add_component<AITrafficController>()->usePooling = k.pooling;
+        c->set_position({50, 0, 50});
+        reset->timer = 0;
+        car->currentWaypoint = 1;
+        car->set_current_speed(k.speed);
+        frames(60);
+        const bool moved = c->position() != glm::vec3(50, 0, 50);
+        EXPECT_EQ(moved, k.reset) << k.speed << " pooling " << k.pooling;
+        if (k.reset) {
+            // Put 1 m above waypoint 0 and turned to face waypoint 1 (so tilted slightly down).
+            EXPECT_EQ(c->position(), glm::vec3(0, 1, 0));
+            const glm::vec3 facing = glm::normalize(glm::vec3(10, 0, 0) - glm::vec3(0, 1, 0));
+            EXPECT_NEAR(glm::distance(c->forward(), facing), 0, 1e-4);
+            EXPECT_EQ(car->currentWaypoint, 0); // heads for waypoint 0 again
+        }
+        if (k.speed < 0) {
+            EXPECT_FLOAT_EQ(reset->timer, 0); // reversing never counts as standing
+        }
+        world.destroy_immediate(ctl);
+    }
+}
+
 } // namespace
 } // namespace cw
