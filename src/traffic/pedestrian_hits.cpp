@@ -7,6 +7,15 @@
 
 namespace cw {
 
+// This object's bodies and those of its active descendants. Goes by the own active flags: when a
+// figure is activated its components are created before its children's hierarchy activity is
+// brought up to date, so `get_components_in_children` would see the children as inactive.
+static void collect_active_bodies(const GameObject& object, std::vector<Rigidbody*>& out) {
+    object.get_components<Rigidbody>(out);
+    for (const GameObject* child : object.children())
+        if (child->active_self()) collect_active_bodies(*child, out);
+}
+
 void NPCStats::on_create() {
     GameObject& self = game_object();
     rigbody = self.get_component<Rigidbody>();
@@ -14,7 +23,7 @@ void NPCStats::on_create() {
     passersby = self.get_component<Passersby>();
     peopleController = self.get_component<PeopleController>();
     std::vector<Rigidbody*> bodies;
-    self.get_components_in_children<Rigidbody>(bodies);
+    collect_active_bodies(self, bodies);
     for (Rigidbody* b : bodies) ragdollElements.push_back(b);
     if (Rigidbody* rb = rigbody.get()) rb->mass = boundsMass;
     for (auto& b : ragdollElements)

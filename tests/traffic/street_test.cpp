@@ -138,6 +138,9 @@ struct Figure : StreetTest {
         figure->add_component<Animator>();
         GameObject* limb = world.create_object("Limb", figure);
         limb->add_component<Rigidbody>()->isKinematic = true;
+        GameObject* spare = world.create_object("Spare limb", figure); // inactive: not a rag-doll body
+        spare->set_active(false);
+        spare->add_component<Rigidbody>()->isKinematic = true;
         stats = figure->add_component<NPCStats>();
         stats->boundsMass = 7;
         stats->destroy = destroy;
@@ -147,6 +150,34 @@ struct Figure : StreetTest {
         frames();
     }
 };
+
+TEST_F(Figure, ACarKnocksItOverOnceAndAReplacementIsSpawned) {
+    build(true);
+    ASSERT_EQ(stats->ragdollElements.size(), 2u); // its own body and the limb's
+    EXPECT_FLOAT_EQ(stats->ragdollElements[1]->mass, 7);
+    // A trigger that stays after the hit, so that later cars still reach the figure.
+    figure->add_component<SphereCollider>()->isTrigger = true;
+    GameObject* ai = mover("AI", "AiCar", {0, 0, 10});
+    ai->set_position({0, 0, 0});
+    frames(2);
+    EXPECT_FALSE(stats->hit); // "AiCar" does not knock anyone over
+    GameObject* car = mover("Car", "Car", {0, 0, 10});
+    car->set_position({0, 0, 0});
+    frames(2);
+    EXPECT_TRUE(stats->hit);
+    EXPECT_FALSE(agent->enabled());
+    EXPECT_FALSE(figure->get_component<Animator>()->enabled());
+    EXPECT_FALSE(stats->ragdollElements[1]->isKinematic);
+    EXPECT_EQ(figure->get_component<Rigidbody>(), nullptr);
+    GameObject* other = mover("Car 2", "Car", {0, 0, 10});
+    other->set_position({0, 0, 0});
+    frames(2); // a second car changes nothing
+    EXPECT_EQ(spawn->queued() + spawn->spawned, 0u);
+    Handle<GameObject> gone = figure;
+    frames(60);
+    EXPECT_FALSE(gone);
+    EXPECT_EQ(spawn->spawned, 1);
+}
 
 TEST_F(Figure, WithoutDestroyTheRagDollStays) {
     build(false);
