@@ -12,7 +12,9 @@ namespace cw {
 void DialogueSystemController::on_create() {
     ConversationEngine& engine = world().service<ConversationEngine>();
     if (Component* first = engine.manager(); first && first != this) {
-        // The manager of an earlier scene carries on; this scene's copy goes before it runs.
+        // The manager of an earlier scene carries on; this scene's copy goes before it runs. Its
+        // databases still load, so this scene's conversations exist (loaded ones stay as they are).
+        load_databases(engine);
         world().destroy_immediate(&game_object());
         return;
     }
@@ -25,7 +27,13 @@ void DialogueSystemController::on_create() {
         ui = game_object().get_component_in_children<DialogueUi>(true);
     }
     engine.attach_manager(*this, ui, subtitleSeconds);
-    if (!initialDatabase.empty()) engine.load_database(initialDatabase);
+    load_databases(engine);
+}
+
+void DialogueSystemController::load_databases(ConversationEngine& engine) {
+    if (!initialDatabase.empty() && !engine.is_loaded(initialDatabase)) engine.load_database(initialDatabase);
+    for (const std::string& name : databases)
+        if (!name.empty() && !engine.is_loaded(name)) engine.load_database(name);
 }
 
 void DialogueSystemController::on_destroy() { world().service<ConversationEngine>().detach_manager(*this); }
@@ -172,6 +180,7 @@ struct EnumNames<DialogueTriggerEvent> {
 void register_conversation(TypeRegistry& registry) {
     registry.component<DialogueSystemController>("DialogueSystemController")
         .field("initialDatabase", &DialogueSystemController::initialDatabase)
+        .field("databases", &DialogueSystemController::databases)
         .field("dialogueUI", &DialogueSystemController::dialogueUI)
         .field("subtitleSeconds", &DialogueSystemController::subtitleSeconds);
     registry.component<DialogueSystemTrigger>("DialogueSystemTrigger")

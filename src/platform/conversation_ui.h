@@ -14,19 +14,24 @@ namespace cw {
 class TypeRegistry;
 
 // On the root object "Dialogue Manager". The first one makes its object persist and becomes the
-// engine's manager: it loads `initialDatabase`, shows conversations in the StandardDialogueUI on
+// engine's manager: it loads `initialDatabase` and `databases`, shows conversations in the StandardDialogueUI on
 // `dialogueUI` (else the first one in its own subtree) and times actor lines. A later scene's
-// manager, while the first still exists, removes its own object at once. Destroying the manager
+// manager, while the first still exists, loads its databases and removes its own object at once.
+// Destroying the manager
 // keeps the engine's databases and variables.
 class DialogueSystemController : public Component {
 public:
     std::string initialDatabase;   // asset name, "dialogue/stadtplaner"; empty: none
+    std::vector<std::string> databases; // further databases loaded with it
     ObjectRef dialogueUI;          // the object with the StandardDialogueUI
     float subtitleSeconds = 3.0f;  // game seconds an actor line stays when nobody continues it
 
 protected:
     void on_create() override;
     void on_destroy() override;
+
+private:
+    void load_databases(ConversationEngine& engine);
 };
 
 enum class DialogueTriggerEvent { OnStart, OnEnable, OnTriggerEnter };

@@ -489,7 +489,8 @@ TEST(DialogueManager, PersistsAcrossLoadsOnceAndItsDestructionKeepsVariables) {
     EXPECT_EQ(s.managers(), 1);
     EXPECT_EQ(s.world.find_path("/Dialogue Manager"), first); // the first one, not the scene's own
     EXPECT_NE(s.world.find_path("/Zwei"), nullptr);
-    EXPECT_FALSE(s.engine.is_loaded("dialogue/zwei"));     // the copy never ran
+    // The copy never runs, but its database loads so that the scene's conversations exist.
+    EXPECT_TRUE(s.engine.is_loaded("dialogue/zwei"));
     EXPECT_EQ(s.engine.line_seconds(), 2.0);
     EXPECT_EQ(s.engine.variable_as_float("Budget"), 1234.0f);
 
