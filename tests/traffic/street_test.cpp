@@ -306,5 +306,44 @@ TEST_F(Standing, ResetsACarStandingLongerThanDisableTime) {
     }
 }
 
+TEST_F(StreetTest, TrafficJamAvoiderStartsOnEnterAndStopsOnStay) {
+    GameObject* c = world.create_object("Car");
+    c->add_component<Rigidbody>()->isKinematic = true;
+    auto* car = c->add_component<AITrafficCar>();
+    auto* sensor = c->add_component<BoxCollider>();
+    sensor->isTrigger = true;
+    auto* avoider = c->add_component<TrafficJamAvoider>();
+    frames();
+    car->StopDriving();
+    GameObject* other = named("Other", "AiCar", {0, 0, 30});
+    other->set_position({0, 0, 0});
+    frames(); // the step it enters: no stay yet
+    EXPECT_TRUE(avoider->endPointCollision);
+    EXPECT_FALSE(avoider->startPointStay);
+    EXPECT_TRUE(car->isDriving);
+    EXPECT_TRUE(logs.contains("TrafficChecker() ausgeführt getriggert: Startpunkt:FalseEndpunkt: True"));
+    EXPECT_EQ(lines("StartDriving"), 1u);
+    frames(); // it stays: stopping wins over the entered flag
+    EXPECT_TRUE(avoider->startPointStay);
+    EXPECT_FALSE(car->isDriving);
+    EXPECT_TRUE(logs.contains("TrafficChecker() ausgeführt getriggert: Startpunkt:TrueEndpunkt: True"));
+    EXPECT_EQ(lines("Startpunkt getriggert: True"), 1u);
+    EXPECT_EQ(lines("StopDriving"), 1u);
+    other->set_position({0, 0, 30});
+    frames(2);
+    EXPECT_TRUE(avoider->startPointStay); // no exit handling: the flags keep their values
+    EXPECT_FALSE(car->isDriving);
+    // Something else entering: the stay flag left over stops the car once more; its stays then
+    // clear that flag too, and with both flags off the car is left as it is.
+    named("Post", "Untagged", {0, 0, 0});
+    frames(3);
+    EXPECT_FALSE(avoider->endPointCollision);
+    EXPECT_FALSE(avoider->startPointStay);
+    EXPECT_FALSE(car->isDriving);
+    EXPECT_EQ(lines("StartDriving"), 1u);
+    EXPECT_EQ(lines("StopDriving"), 2u);
+    EXPECT_EQ(lines("Startpunkt getriggert: False"), 2u);
+}
+
 } // namespace
 } // namespace cw
