@@ -15,6 +15,8 @@
 #include "platform/input_actions.h"
 #include "platform/scene_manager.h"
 
+#include "common/runner.h"
+
 namespace cw {
 namespace {
 
@@ -242,16 +244,10 @@ TEST_F(KeyTest, QuitKeyActsEveryFrameItIsHeld) {
 
 // The tour plays the mall chord, the district's reset and the quit chord with the built runner.
 TEST(MenuAndResetTour, MallMenuResetAndQuit) {
-    const std::string command = std::string("cd '") + CITYWALK_SOURCE_DIR + "' && '" + CITYWALK_RUNNER +
-                                "' --headless --script tours/menu-and-reset.txt 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    std::array<char, 4096> buffer;
-    while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
-    int status = ::pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+    const testing_support::RunnerOutput run = testing_support::run_citywalk("--headless --script tours/menu-and-reset.txt");
+    const std::string& output = run.output;
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.exit_code, 0) << output;
     const char* expected[] = {"scene = MallScene\n",
                               "/Dialogue Manager active=True",
                               "Untertitel Text.text = Stadtplaner: Hallo!",

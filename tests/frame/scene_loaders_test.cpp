@@ -18,6 +18,8 @@
 #include "platform/settings.h"
 #include "platform/ui.h"
 
+#include "common/runner.h"
+
 namespace cw {
 namespace {
 
@@ -336,16 +338,10 @@ TEST(ShippedScenes, LoadWithoutErrorsInBuildOrder) {
 
 // The tour plays the gate, the main menu and the loading screen with the built runner.
 TEST(SceneFlowTour, WrongCodeThenRightCodeThenLoadingIntoTheDistrict) {
-    const std::string command = std::string("cd '") + CITYWALK_SOURCE_DIR + "' && '" + CITYWALK_RUNNER +
-                                "' --headless --script tours/scene-flow.txt 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    std::array<char, 4096> buffer;
-    while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
-    int status = ::pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+    const testing_support::RunnerOutput run = testing_support::run_citywalk("--headless --script tours/scene-flow.txt");
+    const std::string& output = run.output;
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.exit_code, 0) << output;
 
     // The key lines, in this order.
     const char* expected[] = {"scene = Zugangscode\n",

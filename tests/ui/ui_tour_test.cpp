@@ -8,20 +8,16 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "common/runner.h"
+
 namespace cw {
 namespace {
 
 TEST(UiTour, MinimapTogglesAndTheClimbingWall) {
-    const std::string command = std::string("cd '") + CITYWALK_SOURCE_DIR + "' && '" + CITYWALK_RUNNER +
-                                "' --headless --scene MallScene --script tours/ui.txt 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    std::array<char, 4096> buffer;
-    while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
-    int status = ::pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+    const testing_support::RunnerOutput run = testing_support::run_citywalk("--headless --scene MallScene --script tours/ui.txt");
+    const std::string& output = run.output;
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.exit_code, 0) << output;
 
     const char* expected[] = {
         "/XR Origin/Kartenortung MIniMapMall.mapped = (120, 80, 0)\n", // the middle of the mall

@@ -1,0 +1,23 @@
+#include "common/runner.h"
+
+#include <array>
+#include <cstdio>
+#include <sys/wait.h>
+
+namespace cw::testing_support {
+
+RunnerOutput run_citywalk(const std::string& arguments) {
+    const std::string command = std::string("cd '") + CITYWALK_SOURCE_DIR + "' && '" + CITYWALK_RUNNER + "' " +
+                                arguments + " 2>&1";
+    RunnerOutput r;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return r;
+    std::array<char, 4096> buffer;
+    while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) r.output.append(buffer.data(), n);
+    const int status = ::pclose(pipe);
+    r.exited = WIFEXITED(status);
+    r.exit_code = r.exited ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+} // namespace cw::testing_support
