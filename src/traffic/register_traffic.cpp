@@ -1,8 +1,13 @@
 #include "traffic/register_traffic.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/crowd.h"
+#include "platform/game_object.h"
 #include "platform/physics.h"
 #include "platform/road_traffic.h"
+#include "platform/world.h"
 #include "traffic/car_behaviours.h"
 #include "traffic/jam_avoidance.h"
 #include "traffic/pedestrian_hits.h"
@@ -24,6 +29,32 @@ struct EnumNames<SemaphoreSystem::FlickType> {
 };
 
 namespace {
+
+int waiting_passersbies(const SemaphoreMovementSide& side) {
+    std::vector<const Passersby*> seen;
+    for (const auto& h : side.passersbies) {
+        const Passersby* p = h.get();
+        if (!p || !p->waiting() || std::find(seen.begin(), seen.end(), p) != seen.end()) continue;
+        seen.push_back(p);
+    }
+    return static_cast<int>(seen.size());
+}
+
+int standing_vehicles(const SemaphoreMovementSide& side) {
+    const CrossingSignals* self = &side;
+    std::vector<GameObject*> objects;
+    std::vector<const CrowdVehicle*> seen;
+    for (const char* tag : {"Car", "Bcycle"}) {
+        objects.clear();
+        side.world().find_all_with_tag(tag, objects);
+        for (GameObject* o : objects) {
+            const CrowdVehicle* v = o->get_component_in_parent<CrowdVehicle>();
+            if (!v || v->crossing() != self || v->currentSpeed > 0) continue;
+            if (std::find(seen.begin(), seen.end(), v) == seen.end()) seen.push_back(v);
+        }
+    }
+    return static_cast<int>(seen.size());
+}
 
 template <class T>
 void controller_fields(TypeBuilder<T> b) {
@@ -79,7 +110,11 @@ void register_lights(TypeRegistry& registry) {
             [](SemaphoreMovementSide& s, bool on) { s.set_flicker(on); })
         .property<int>(
             "PassersbiesOnCrosswalk", [](const SemaphoreMovementSide& s) { return s.PassersbiesOnCrosswalk(); },
-            [](SemaphoreMovementSide&, int) {});
+            [](SemaphoreMovementSide&, int) {})
+        // Read-only counts for tours and the inspector: listed pedestrians standing at red (each
+        // figure once), and population cars and bicycles standing inside this side's volume.
+        .property<int>("waitingPassersbies", waiting_passersbies, [](SemaphoreMovementSide&, int) {})
+        .property<int>("standingVehicles", standing_vehicles, [](SemaphoreMovementSide&, int) {});
 }
 
 void register_street(TypeRegistry& registry) {
