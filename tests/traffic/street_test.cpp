@@ -345,5 +345,30 @@ TEST_F(StreetTest, TrafficJamAvoiderStartsOnEnterAndStopsOnStay) {
     EXPECT_EQ(lines("Startpunkt getriggert: False"), 2u);
 }
 
+
+TEST_F(StreetTest, HonksAtThePlayerAndReportsTheSpeed) {
+    GameObject* c = mover("Car", "AiCar", {0, 0, 0});
+    auto* car = c->add_component<AITrafficCar>();
+    car->set_enabled(false);
+    auto* horn = c->add_component<AudioSource>();
+    horn->clip = AudioClip{"sounds/hupe.wav", 1.0, true}; // a clip of no length would end at once
+    auto* zone = c->add_component<SphereCollider>();
+    zone->isTrigger = true;
+    zone->radius = 3;
+    c->add_component<HonkWhenCollideWithplayer>();
+    auto* speed = c->add_component<PlayCarAudioSpeed>();
+    car->set_current_speed(4.5f);
+    frames();
+    EXPECT_FLOAT_EQ(speed->carSpeed, 4.5f);
+    mover("Dog", "Untagged", {0, 0, 1});
+    frames(2);
+    EXPECT_FALSE(horn->is_playing());
+    mover("Walker", "Player", {0, 0, 1});
+    frames(2);
+    EXPECT_TRUE(horn->is_playing());
+    frames(60);
+    EXPECT_FALSE(horn->is_playing()); // once on entering, not again while the player stays
+}
+
 } // namespace
 } // namespace cw
