@@ -34,22 +34,43 @@ void GameObject::refresh_activity() {
     if (!registered_ || destroyed_) return;
     bool now = active_self_ && (!parent_ || parent_->active_in_hierarchy_);
     if (now == active_in_hierarchy_) return;
+    // The whole subtree's activity is settled first, so every hook sees the final state of its
+    // children; then creation runs for the subtree, then enabling (or disabling), parents first.
+    set_hierarchy_activity(now);
+    if (now) run_creation();
+    run_activity_hooks(now);
+}
+
+void GameObject::set_hierarchy_activity(bool now) {
     active_in_hierarchy_ = now;
-    if (now) {
-        for (size_t i = 0; i < components_.size(); ++i) {
-            Component& c = *components_[i];
-            if (!c.created_ && !c.destroyed_) {
-                c.created_ = true;
-                c.on_create();
-            }
-        }
-        for (size_t i = 0; i < components_.size(); ++i) world_->component_activity_changed(*components_[i]);
-        for (size_t i = 0; i < children_.size(); ++i) children_[i]->refresh_activity();
-    } else {
-        for (size_t i = 0; i < components_.size(); ++i) world_->component_activity_changed(*components_[i]);
-        for (size_t i = 0; i < children_.size(); ++i) children_[i]->refresh_activity();
-        world_->object_deactivated(*this);
+    for (size_t i = 0; i < children_.size(); ++i) {
+        GameObject* c = children_[i];
+        if (c->active_self_ && c->registered_ && !c->destroyed_ && c->active_in_hierarchy_ != now)
+            c->set_hierarchy_activity(now);
     }
+}
+
+void GameObject::run_creation() {
+    if (!active_in_hierarchy_ || destroyed_) return;
+    for (size_t i = 0; i < components_.size(); ++i) {
+        Component& c = *components_[i];
+        if (!c.created_ && !c.destroyed_) {
+            c.created_ = true;
+            c.on_create();
+        }
+    }
+    for (size_t i = 0; i < children_.size(); ++i)
+        if (children_[i]->active_self_) children_[i]->run_creation();
+}
+
+void GameObject::run_activity_hooks(bool now) {
+    if (destroyed_) return;
+    // A hook may have changed this object's activity meanwhile; the component hooks follow the
+    // state as it is now, so nothing runs twice.
+    for (size_t i = 0; i < components_.size(); ++i) world_->component_activity_changed(*components_[i]);
+    for (size_t i = 0; i < children_.size(); ++i)
+        if (children_[i]->active_self_) children_[i]->run_activity_hooks(now);
+    if (!active_in_hierarchy_) world_->object_deactivated(*this);
 }
 
 GameObject* GameObject::find_child(std::string_view name) const {

@@ -136,6 +136,9 @@ private:
     friend class World;
 
     void refresh_activity(); // recompute active_in_hierarchy for this subtree and run the lifecycle
+    void set_hierarchy_activity(bool now);
+    void run_creation();
+    void run_activity_hooks(bool now);
 
     World* world_;
     std::string name_;

@@ -113,6 +113,27 @@ TEST_F(WorldTest, ComponentsOnAnInactiveObjectAreCreatedOnFirstActivation) {
     EXPECT_TRUE(p->is_active_and_enabled());
 }
 
+TEST_F(WorldTest, ActivatingASubtreeSettlesEveryChildsActivityBeforeAnyHook) {
+    // A component that looks at its children when it is created or enabled sees them active.
+    struct ChildWatcher : Component {
+        bool child_active_at_create = false, child_active_at_enable = false;
+        void on_create() override { child_active_at_create = game_object().children()[0]->active_in_hierarchy(); }
+        void on_enable() override { child_active_at_enable = game_object().children()[0]->active_in_hierarchy(); }
+    };
+    GameObject* root = world.create_object("Root");
+    root->set_active(false);
+    GameObject* child = world.create_object("Child", root);
+    probe(root, "root", false);
+    probe(child, "child", false);
+    auto* w = root->add_component<ChildWatcher>();
+    calls.clear();
+    root->set_active(true);
+    EXPECT_TRUE(w->child_active_at_create);
+    EXPECT_TRUE(w->child_active_at_enable);
+    // Creation for the whole subtree comes before enabling, parents first.
+    EXPECT_EQ(calls, (std::vector<std::string>{"root:create", "child:create", "root:enable", "child:enable"}));
+}
+
 TEST_F(WorldTest, ComponentEnabledDuringUpdateStartsNextFrameBeforeItsUpdate) {
     struct Enabler : Component {
         Component* target = nullptr;
