@@ -138,25 +138,7 @@ public:
         // Scripted and counted runs step at the fixed frame time, like headless runs.
         std::vector<ScriptCommand> commands;
         const bool counted = !options_.script.empty() || options_.frames || options_.seconds;
-        if (!options_.script.empty()) {
-            std::ifstream in(options_.script);
-            if (!in) {
-                std::fprintf(stderr, "cannot read script %s\n", options_.script.c_str());
-                return 2;
-            }
-            std::stringstream text;
-            text << in.rdbuf();
-            ScriptError error;
-            if (!parse_script(text.str(), commands, error)) {
-                std::fprintf(stderr, "script error at line %d: %s\n", error.line, error.message.c_str());
-                return 2;
-            }
-        } else if (counted) {
-            long long frames = options_.frames.value_or(0);
-            if (options_.seconds)
-                frames = static_cast<long long>(std::ceil(*options_.seconds / options_.frame_time - 1e-9));
-            commands.push_back({0, {"frames", std::to_string(frames)}});
-        }
+        if (counted && !read_run_commands(options_, commands)) return 2;
         if (!open_window(!counted)) return 2;
 
         register_all(TypeRegistry::shared());
@@ -170,16 +152,7 @@ public:
         }
         update_view_size();
         world.set_draw_callback([this] { frame(); });
-        std::string first = options_.scene;
-        if (first.empty()) {
-            auto at0 = world.scenes().scene_at(0);
-            if (!at0) {
-                log::error("The build order has no scene at index 0");
-                return 2;
-            }
-            first = *at0;
-        }
-        if (!world.scenes().load_now(first)) return 2;
+        if (!load_first_scene(world, options_)) return 2;
 
         int code = 0;
         const auto t0 = std::chrono::steady_clock::now();

@@ -259,40 +259,49 @@ int run_script(World& world, const std::vector<ScriptCommand>& commands, double 
     return 0;
 }
 
-int run_headless(const Options& o) {
-    std::vector<ScriptCommand> commands;
+bool read_run_commands(const Options& o, std::vector<ScriptCommand>& commands) {
+    commands.clear();
     if (!o.script.empty()) {
         std::ifstream in(o.script);
         if (!in) {
             std::fprintf(stderr, "cannot read script %s\n", o.script.c_str());
-            return 2;
+            return false;
         }
         std::stringstream text;
         text << in.rdbuf();
         ScriptError error;
         if (!parse_script(text.str(), commands, error)) {
             std::fprintf(stderr, "script error at line %d: %s\n", error.line, error.message.c_str());
-            return 2;
+            return false;
         }
-    } else {
-        long long frames = o.frames.value_or(0);
-        if (o.seconds) frames = static_cast<long long>(std::ceil(*o.seconds / o.frame_time - 1e-9));
-        commands.push_back({0, {"frames", std::to_string(frames)}});
+        return true;
     }
+    long long frames = o.frames.value_or(0);
+    if (o.seconds) frames = static_cast<long long>(std::ceil(*o.seconds / o.frame_time - 1e-9));
+    commands.push_back({0, {"frames", std::to_string(frames)}});
+    return true;
+}
 
-    register_all(TypeRegistry::shared());
-    World world(TypeRegistry::shared());
-    if (!prepare_world(world, o)) return 2;
+bool load_first_scene(World& world, const Options& o) {
     std::string first = o.scene;
     if (first.empty()) {
         auto at0 = world.scenes().scene_at(0);
         if (!at0) {
             log::error("The build order has no scene at index 0");
-            return 2;
+            return false;
         }
         first = *at0;
     }
-    if (!world.scenes().load_now(first)) return 2;
+    return world.scenes().load_now(first);
+}
+
+int run_headless(const Options& o) {
+    std::vector<ScriptCommand> commands;
+    if (!read_run_commands(o, commands)) return 2;
+    register_all(TypeRegistry::shared());
+    World world(TypeRegistry::shared());
+    if (!prepare_world(world, o)) return 2;
+    if (!load_first_scene(world, o)) return 2;
     return run_script(world, commands, o.frame_time);
 }
 

@@ -19,6 +19,13 @@ bool prepare_world(World& world, const Options& options);
 // 1 after "script error at line N: ..." on standard error.
 int run_script(World& world, const std::vector<ScriptCommand>& commands, double frame_time);
 
+// The run's commands: the script's, or one `frames` command for --frames/--seconds (0 frames
+// without either). False after printing the fault to standard error.
+bool read_run_commands(const Options& options, std::vector<ScriptCommand>& commands);
+
+// Loads --scene, or the scene at build index 0. False after logging.
+bool load_first_scene(World& world, const Options& options);
+
 // The whole headless run: options to exit code.
 int run_headless(const Options& options);
 
