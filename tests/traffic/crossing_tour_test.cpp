@@ -1,6 +1,6 @@
 // The crossing tour through the present-day district: two full cycles of the crossing at the main
 // street and the side street, with the go states of its stop lines and crosswalk corners, the cars
-// standing at red and the pedestrians waiting at red.
+// standing at red and the pedestrians waiting at red; then the pedestrian light on the side street.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -68,6 +68,24 @@ TEST(CrossingTour, RunsTwoCyclesOfMainStreetSideStreetAndPedestrians) {
              side("Uebergang Suedwest", "peopleMoveState", "False"), side("Uebergang Nordwest", "peopleMoveState", "False")});
     }
     add({controller("semState", "1"), controller("blockFirstWay", "True")});
+
+    // The pedestrian light on the side street: pedestrians wait through the car phase, a car waits
+    // through the pedestrian phase.
+    add({side("Haltelinie Seitenstrasse Sued", "forwardMoveState", "False"),
+         side("Uebergang Seitenstrasse West", "peopleMoveState", "False"),
+         side("Uebergang Seitenstrasse West", "waitingPassersbies", "1"),
+         side("Uebergang Seitenstrasse Ost", "waitingPassersbies", "1"),
+         side("Haltelinie Seitenstrasse Sued", "forwardMoveState", "True"),
+         side("Haltelinie Seitenstrasse Nord", "forwardMoveState", "True"),
+         side("Uebergang Seitenstrasse Ost", "peopleMoveState", "False"),
+         side("Uebergang Seitenstrasse Ost", "waitingPassersbies", "1"),
+         side("Haltelinie Seitenstrasse Sued", "forwardMoveState", "False"),
+         side("Haltelinie Seitenstrasse Sued", "standingVehicles", "1"),
+         side("Haltelinie Seitenstrasse Sued", "standingVehicles", "1"),
+         side("Uebergang Seitenstrasse West", "peopleMoveState", "True"),
+         side("Uebergang Seitenstrasse West", "waitingPassersbies", "0"),
+         side("Uebergang Seitenstrasse Ost", "peopleMoveState", "True"),
+         side("Uebergang Seitenstrasse Ost", "waitingPassersbies", "0")});
 
     size_t at = 0;
     for (const std::string& line : expected) {
