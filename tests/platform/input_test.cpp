@@ -1,6 +1,7 @@
 // Keyboard, mouse and key names; input actions: button, value and pass-through events, the
 // (component, handler) registrations, overrides and the actions file.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -659,8 +660,11 @@ TEST(ActionsFile, TheRepositoryKeysDriveTheActions) {
 }
 
 struct BrokenFile : ::testing::Test {
+    // One folder per process and test: ctest runs the cases as parallel processes, and gtest's
+    // random seed comes from the clock, so two processes started together would share it.
     std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("cw-input-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+                                ("cw-input-test-" + std::to_string(::getpid()) + "-" +
+                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
     void SetUp() override { std::filesystem::create_directories(dir); }
     void TearDown() override { std::filesystem::remove_all(dir); }
     std::filesystem::path write(const std::string& text) {

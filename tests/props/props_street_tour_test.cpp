@@ -1,6 +1,7 @@
 // The street-props tour through the present-day district: a sensor reading after its first 3 s,
 // the motion lamp bright only while the player is inside, L and O flipping their own lights and L
-// twice restoring them, the revolving door's two quarter turns, and the east boundary's wall.
+// twice restoring them, the revolving door's two quarter turns, the east boundary's wall, the glare
+// spotlight and the construction barrier reacting to the head, and the pizza served to the wheelchair.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -14,7 +15,7 @@
 namespace cw {
 namespace {
 
-TEST(PropsStreetTour, SensorLampsDoorAndBoundaryReactAsThePlayerPasses) {
+TEST(PropsStreetTour, SensorLampsDoorBoundaryHeadZonesAndPizzaReactAsThePlayerPasses) {
     const testing_support::RunnerOutput run = testing_support::run_citywalk("--headless --scene IstZustand --script tours/props-street.txt");
     const std::string& output = run.output;
     ASSERT_TRUE(run.exited);
@@ -47,6 +48,17 @@ TEST(PropsStreetTour, SensorLampsDoorAndBoundaryReactAsThePlayerPasses) {
         "/Bezirksgrenzen/Grenze Ost AudioSource.isPlaying = True\n",
         "/Bezirksgrenzen/Grenze Ost MeshRenderer.enabled = False\n",
         "/Bezirksgrenzen/Grenze Nord MeshRenderer.enabled = False\n",
+        "/Blendstrahler/Strahler active=False",
+        "/Blendstrahler/Strahler active=True",
+        "/Baustellensperre MeshRenderer.enabled = True\n",
+        "/Baustellensperre AudioSource.isPlaying = True\n",
+        "/Baustellensperre BlockadeVisible.hasPlayedAudio = True\n",
+        "/Baustellensperre MeshRenderer.enabled = False\n",
+        "/Baustellensperre BlockadeVisible.hasPlayedAudio = False\n",
+        "/Rollstuhl Rig active=True",
+        "/Pizzaausgabe/Pizza active=False",
+        "/Pizzaausgabe/Pizza active=True", // served when the wheelchair reaches the counter
+        "/Pizzaausgabe/Pizza active=False", // and taken away 10 s later
     };
     size_t from = second;
     for (const char* line : expected) {
