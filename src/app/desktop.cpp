@@ -20,6 +20,7 @@
 #include "app/desktop_render.h"
 #include "app/desktop_textures.h"
 #include "app/desktop_ui.h"
+#include "app/desktop_video.h"
 #include "app/headless.h"
 #include "app/register_all.h"
 #include "app/script.h"
@@ -146,6 +147,7 @@ public:
         world_ = &world;
         if (!prepare_world(world, options_)) return 2;
         textures_->set_root(world.assets().root());
+        videos_->set_root(world.assets().root());
         painter_.set_textures(textures_.get());
         if (!audio_.open(world)) {
             // Said once by DesktopAudio; nothing else to do: sources keep their own time.
@@ -225,6 +227,7 @@ private:
         // GL objects and cursors go while the context and SDL are still there.
         renderer_.reset();
         textures_.reset();
+        videos_.reset();
         if (sdl_cursor_) SDL_FreeCursor(sdl_cursor_), sdl_cursor_ = nullptr;
         for (SDL_GameController* c : pads_) SDL_GameControllerClose(c);
         pads_.clear();
@@ -473,7 +476,7 @@ private:
         if (show_inspector_) inspector(world);
         if (show_help_) help();
         ImGui::Render();
-        renderer_->draw(world, width_, height_, *textures_);
+        renderer_->draw(world, width_, height_, *textures_, *videos_);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     }
 
@@ -527,6 +530,7 @@ private:
     int width_ = kDefaultViewWidth, height_ = kDefaultViewHeight;
     std::unique_ptr<SceneRenderer> renderer_ = std::make_unique<SceneRenderer>();
     std::unique_ptr<TextureCache> textures_ = std::make_unique<TextureCache>();
+    std::unique_ptr<VideoScreens> videos_ = std::make_unique<VideoScreens>();
     UiPainter painter_;
     std::string cursor_name_;
     glm::ivec2 cursor_hotspot_{0};

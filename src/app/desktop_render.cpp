@@ -1,6 +1,7 @@
 #include "app/desktop_render.h"
 
 #include "app/desktop_textures.h"
+#include "app/desktop_video.h"
 
 #include <epoxy/gl.h>
 
@@ -12,6 +13,7 @@
 
 #include "platform/log.h"
 #include "platform/rendering.h"
+#include "platform/video.h"
 #include "platform/world.h"
 
 namespace cw {
@@ -348,15 +350,20 @@ bool SceneRenderer::init() {
 
 void SceneRenderer::collect(GameObject& object) {
     if (!object.active_in_hierarchy()) return;
+    const size_t first = renderers_.size();
+    const VideoPlayer* video = nullptr;
     for (const auto& c : object.components()) {
         if (!c->enabled()) continue;
-        if (auto* r = dynamic_cast<MeshRenderer*>(c.get())) renderers_.push_back(r);
+        if (auto* r = dynamic_cast<MeshRenderer*>(c.get())) renderers_.push_back({r, nullptr});
         else if (auto* l = dynamic_cast<Light*>(c.get())) lights_.push_back(l);
+        else if (auto* v = dynamic_cast<VideoPlayer*>(c.get()); v && !video) video = v;
     }
+    if (video)
+        for (size_t i = first; i < renderers_.size(); ++i) renderers_[i].video = video;
     for (GameObject* child : object.children()) collect(*child);
 }
 
-void SceneRenderer::draw(World& world, int width, int height, TextureCache& textures) {
+void SceneRenderer::draw(World& world, int width, int height, TextureCache& textures, VideoScreens& videos) {
     glViewport(0, 0, width, height);
     glClearColor(0.11f, 0.12f, 0.14f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -364,6 +371,7 @@ void SceneRenderer::draw(World& world, int width, int height, TextureCache& text
     Camera* camera = Camera::main(world);
     renderers_.clear();
     lights_.clear();
+    videos.sweep();
     if (!camera) return; // menus without a camera: only the UI is drawn on the background
     for (GameObject* root : world.roots()) collect(*root);
 
@@ -422,7 +430,7 @@ void SceneRenderer::draw(World& world, int width, int height, TextureCache& text
 
     int bound = -1;
     unsigned bound_main = ~0u, bound_emission = ~0u;
-    for (MeshRenderer* r : renderers_) {
+    for (const auto& [r, video] : renderers_) {
         const int mesh_index = static_cast<int>(r->mesh);
         const Mesh& mesh = meshes_[mesh_index];
         if (mesh_index != bound) {
@@ -436,7 +444,7 @@ void SceneRenderer::draw(World& world, int width, int height, TextureCache& text
         // A renderer with several materials draws its mesh with the first; further slots have
         // no sub-meshes to go to on a primitive.
         const Material* m = r->materialSlots.empty() ? nullptr : r->materialSlots[0].material.get();
-        const Color color = m ? m->color : Color(1.0f);
+        Color color = m ? m->color : Color(1.0f);
         glm::vec3 emission(0.0f);
         unsigned main_tex = 0, emission_tex = 0;
         if (m) {
@@ -448,8 +456,17 @@ void SceneRenderer::draw(World& world, int width, int height, TextureCache& text
                     emission_tex = textures.get(t->name).id;
             }
         }
-        const glm::vec2 main_offset = m ? m->texture_offset("_MainTex") : glm::vec2(0.0f);
-        const glm::vec2 emission_offset = m ? m->texture_offset("_EmissionMap") : glm::vec2(0.0f);
+        glm::vec2 main_offset = m ? m->texture_offset("_MainTex") : glm::vec2(0.0f);
+        glm::vec2 emission_offset = m ? m->texture_offset("_EmissionMap") : glm::vec2(0.0f);
+        if (video) {
+            // A screen gives its own light: the video's frame as it is, whatever the material
+            // and the lights (a dark screen material would otherwise swallow the picture).
+            color = Color(0, 0, 0, 1);
+            main_tex = 0;
+            emission = glm::vec3(1.0f);
+            emission_tex = videos.texture(*video);
+            main_offset = emission_offset = glm::vec2(0.0f);
+        }
         glUniform4fv(u_color_, 1, glm::value_ptr(color));
         glUniform3fv(u_emission_, 1, glm::value_ptr(emission));
         glUniform2fv(u_main_offset_, 1, glm::value_ptr(main_offset));

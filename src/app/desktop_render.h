@@ -1,7 +1,9 @@
 // The desktop's 3D view: primitive meshes with their materials' colour, main texture and emission
 // (colour, or colour times the emission map), both with their slots' texture offsets; the
 // directional, point and spot lights of the scene, the main camera, and the sky (turned by its
-// material's "_Rotation"). OpenGL 3.3 core; GL stays inside desktop_render.cpp.
+// material's "_Rotation"). A renderer on an object with a live VideoPlayer shows the video's
+// texture (desktop_video.h) as its own light instead of its material. OpenGL 3.3 core; GL stays
+// inside desktop_render.cpp.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +20,8 @@ class GameObject;
 class MeshRenderer;
 class Light;
 class TextureCache;
+class VideoPlayer;
+class VideoScreens;
 
 class SceneRenderer {
 public:
@@ -29,8 +33,8 @@ public:
     // False when the shaders do not build (the message is logged).
     bool init();
     // Clears and draws the scene into the current framebuffer of `width` x `height` pixels.
-    // Textures come from `textures` (loaded there on first use).
-    void draw(World& world, int width, int height, TextureCache& textures);
+    // Textures come from `textures` (loaded there on first use), video screens from `videos`.
+    void draw(World& world, int width, int height, TextureCache& textures, VideoScreens& videos);
     // What the last draw() drew (for the statistics overlay).
     size_t drawn_meshes() const { return drawn_; }
     size_t light_count() const { return lights_.size(); }
@@ -52,7 +56,11 @@ private:
     int u_sky_inv_ = -1, u_sky_rotation_ = -1, u_sky_top_ = -1, u_sky_horizon_ = -1, u_sky_ground_ = -1;
 
     // Reused every frame: no allocation once they have grown.
-    std::vector<MeshRenderer*> renderers_;
+    struct Drawn {
+        MeshRenderer* renderer;
+        const VideoPlayer* video; // the object's live video player, or null
+    };
+    std::vector<Drawn> renderers_;
     std::vector<Light*> lights_;
     std::vector<glm::vec4> light_pos_, light_dir_, light_color_, light_param_;
     size_t drawn_ = 0;

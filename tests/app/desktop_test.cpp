@@ -2,7 +2,8 @@
 // whose input field, field text (dots: it is a password field) and button must sit where the UI
 // model puts them, in their colours. Regions and colours are compared, not a golden image, so font
 // hinting does not matter. Then textures: quads with a tiny test PNG as main texture and emission
-// map, with texture offsets, and a UI sprite, sampled at points the camera model projects.
+// map, with texture offsets, and a UI sprite, sampled at points the camera model projects. Video
+// screens: their still and the playback time read back from the screen.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,6 +15,8 @@
 #include <unistd.h>
 
 #include "app/desktop_png.h"
+#include "app/overlay_reader.h"
+#include "app/video_frame.h"
 #include "app/headless.h"
 #include "app/register_all.h"
 #include "app/script.h"
@@ -302,6 +305,86 @@ TEST(DesktopWindow, TextureOffsetsMoveThePatternOfTheirSlot) {
     ASSERT_NO_FATAL_FAILURE(run_textured(quads, run));
     check_quads(quads, run);
     fs::remove_all(run.dir);
+}
+
+// Video screens: a playing clip with a still (top half orange, bottom half teal) and a paused one
+// at 75 s without a still (the neutral frame); neither clip file exists. A short and a longer run:
+// the playing screen's time runs, the paused one stands, and each missing clip is reported once.
+TEST(DesktopWindow, VideoScreensShowTheirStillAndTheRunningTime) {
+    const fs::path dir = fs::temp_directory_path() / ("citywalk-video-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "assets" / "videos");
+    fs::create_directories(dir / "scenes");
+    const glm::vec3 orange(230, 120, 40), teal(40, 160, 150);
+    RgbImage still{320, 180, {}};
+    for (int y = 0; y < 180; ++y)
+        for (int x = 0; x < 320; ++x)
+            for (int k = 0; k < 3; ++k) still.pixels.push_back(std::uint8_t((y < 90 ? orange : teal)[k]));
+    ASSERT_TRUE(write_png(dir / "assets" / "videos" / "film.png", still));
+    std::ofstream(dir / "scenes" / "Kino.json") << R"({ "objects": [
+        { "name": "Kamera", "tag": "MainCamera", "position": [0, 0, -2.5], "components": [ { "type": "Camera" } ] },
+        { "name": "Film", "position": [-1.15, 0, 0], "scale": [2.2, 1.2375, 1], "components": [
+          { "type": "MeshRenderer", "mesh": "quad", "materials": [ { "color": [0.1, 0.1, 0.15, 1] } ] },
+          { "type": "VideoPlayer", "clip": "videos/film.mp4", "isPlaying": true } ] },
+        { "name": "Ohne", "position": [1.15, 0, 0], "scale": [2.2, 1.2375, 1], "components": [
+          { "type": "MeshRenderer", "mesh": "quad", "materials": [ { "color": [1, 1, 1, 1] } ] },
+          { "type": "VideoPlayer", "clip": "videos/ohne.mp4", "time": 75, "isPlaying": false } ] } ] })";
+    std::ofstream(dir / "scenes" / "build.json") << R"({ "scenes": ["Kino"] })";
+
+    register_all(TypeRegistry::shared());
+    World world(TypeRegistry::shared());
+    Options o;
+    o.headless = true;
+    o.scenes = (dir / "scenes").string();
+    o.assets = (dir / "assets").string();
+    ASSERT_TRUE(prepare_world(world, o));
+    ASSERT_TRUE(world.scenes().load_now("Kino"));
+    Camera* cam = Camera::main(world);
+    GameObject* film = world.find_path("/Film");
+    GameObject* ohne = world.find_path("/Ohne");
+    ASSERT_TRUE(cam && film && ohne);
+    const OverlayLayout l = overlay_layout(320, 180); // the still and the neutral frame are 320 x 180
+
+    for (auto [run, film_text] : {std::pair{"--frames 3", "p 00:00"}, {"--seconds 3.5", "p 00:03"}}) {
+        const fs::path shot = dir / "shot.png";
+        const std::string cmd = "xvfb-run -a -s '-screen 0 1280x720x24' " + std::string(CITYWALK_RUNNER) +
+                                " --scenes " + (dir / "scenes").string() + " --assets " + (dir / "assets").string() +
+                                " " + run + " --screenshot " + shot.string() + " >" + (dir / "out.txt").string() +
+                                " 2>&1";
+        const int rc = std::system(cmd.c_str());
+        std::ifstream out_file(dir / "out.txt");
+        const std::string output((std::istreambuf_iterator<char>(out_file)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(rc, 0) << output;
+        RgbImage img;
+        ASSERT_TRUE(read_png(shot, img)) << output;
+        for (const char* clip : {"videos/film.mp4 is missing", "videos/ohne.mp4 is missing"}) {
+            const size_t at = output.find(clip);
+            EXPECT_NE(at, std::string::npos) << clip << "\n" << output;
+            EXPECT_EQ(output.find(clip, at + 1), std::string::npos) << "reported more than once\n" << output;
+        }
+        // The screenshot's pixel where a screen shows its frame's point (x, y) (pixels, origin top left).
+        auto at = [&](const GameObject& q, double x, double y) {
+            const glm::vec3 s = cam->world_to_screen_point(q.transform_point({x / 320 - 0.5, 0.5 - y / 180, 0}));
+            return img.at(int(s.x), int(720 - s.y));
+        };
+        auto near = [](const std::uint8_t* p, glm::vec3 c) {
+            for (int k = 0; k < 3; ++k)
+                if (std::abs(p[k] - c[k]) > 8) return false;
+            return true;
+        };
+        auto reads = [&](const GameObject& q) {
+            return test::read_overlay(l, [&](double x, double y) { return luminance(at(q, x, y)) > 180; });
+        };
+        EXPECT_EQ(reads(*film), film_text) << run;
+        EXPECT_EQ(reads(*ohne), "| 01:15") << run;
+        // Outside the overlay the still as it is, unlit; its panel the still darkened.
+        EXPECT_TRUE(near(at(*film, 240, 45), orange)) << run;
+        EXPECT_TRUE(near(at(*film, 240, 135), teal)) << run;
+        EXPECT_TRUE(near(at(*film, l.x0 + 1.5, l.y0 + 1.5), teal * 0.4f)) << run;
+        const glm::vec3 neutral(kNeutralFrameColor[0], kNeutralFrameColor[1], kNeutralFrameColor[2]);
+        EXPECT_TRUE(near(at(*ohne, 240, 45), neutral)) << run;
+    }
+    fs::remove_all(dir);
 }
 
 // Sound: SDL's disk driver stands in for the audio device and writes what the mixer plays to a
