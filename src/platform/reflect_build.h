@@ -374,6 +374,12 @@ public:
         info_.fields.push_back(std::move(f));
         return *this;
     }
+    // Replaces how a registered field prints (a secret prints masked); reading and copying stay.
+    TypeBuilder& print_as(std::string_view name, std::string (*print)(const T&)) {
+        for (FieldInfo& f : info_.fields)
+            if (f.name == name) f.print = [print](const void* t) { return print(*as_t(t)); };
+        return *this;
+    }
     // A field whose setter keeps an invariant (a fill amount clamped to 0..1).
     template <class F, class Get, class Set>
     TypeBuilder& property(std::string name, Get get, Set set) {
