@@ -77,7 +77,7 @@ bool SceneManager::set_scenes_folder(const std::filesystem::path& folder) {
         if (!v.is_string())
             log::error(field + "expected a scene name");
         else if (!is_scene_name(name))
-            log::error(field + "\"" + name + "\" would leave the scenes folder; refused");
+            log::error(field + "\"" + name + "\" leaves the scenes folder and is refused");
         else if (!has_scene(name))
             log::error(field + "no scene file " + name + ".json");
         build_.push_back(has_scene(name) ? name : std::string());
@@ -103,7 +103,7 @@ std::optional<std::string> SceneManager::scene_at(int build_index) const {
 
 std::optional<std::string> SceneManager::checked(std::string_view name, const char* outcome) const {
     if (!is_scene_name(name) && !name.empty()) {
-        log::error("Scene name \"" + std::string(name) + "\" would leave the scenes folder; refused" + outcome);
+        log::error("Scene name \"" + std::string(name) + "\" leaves the scenes folder and is refused" + outcome);
         return std::nullopt;
     }
     if (!has_scene(name)) {

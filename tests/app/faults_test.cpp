@@ -91,7 +91,7 @@ TEST(Faults, EachIsOneLineAndTheRunGoesOn) {
          {{"[error] ", "build.json, field \"scenes[1]\": no scene file Fehlt.json"},
           {"[error] No scene has build index 1 (its entry in build.json names no scene file); the current scene stays"}}},
         {"scene name that leaves the folder", {"Start"}, start_scene("../scenes/Start"), "{}", press_5,
-         {{"[error] Scene name \"../scenes/Start\" would leave the scenes folder; refused; the current scene stays"}}},
+         {{"[error] Scene name \"../scenes/Start\" leaves the scenes folder and is refused; the current scene stays"}}},
         {"missing texture, material and template",
          {"Start"},
          R"({"objects": [{"name": "Kiste", "components": [{"type": "MeshRenderer", "mesh": "box", "materials": [
@@ -145,8 +145,8 @@ TEST(Faults, EachIsOneLineAndTheRunGoesOn) {
 // run ends with an error code (there is no scene to go on with).
 TEST(Faults, StartSceneThatCannotBeLoadedIsOneLine) {
     const std::pair<const char*, const char*> cases[] = {
-        {"../scenes/Start", "[error] Scene name \"../scenes/Start\" would leave the scenes folder; refused"},
-        {"/etc/passwd", "[error] Scene name \"/etc/passwd\" would leave the scenes folder; refused"},
+        {"../scenes/Start", "[error] Scene name \"../scenes/Start\" leaves the scenes folder and is refused"},
+        {"/etc/passwd", "[error] Scene name \"/etc/passwd\" leaves the scenes folder and is refused"},
         {"Kaputt", "[error] Scene \"Kaputt\" could not be loaded ("},
     };
     for (auto [scene, line] : cases) {

@@ -183,16 +183,16 @@ TEST_F(SceneTest, CatalogueRefusesNamesOutsideTheFolder) {
     // A link in the folder that leads out of it is not a scene either.
     std::filesystem::create_symlink(dir.parent_path() / "Outside.json", dir / "Link.json");
     catalogue(R"(["A", "../Outside"])");
-    EXPECT_TRUE(logs.contains("field \"scenes[1]\": \"../Outside\" would leave the scenes folder; refused"));
+    EXPECT_TRUE(logs.contains("field \"scenes[1]\": \"../Outside\" leaves the scenes folder and is refused"));
     EXPECT_TRUE(logs.contains("Link.json links outside the scenes folder; refused"));
     EXPECT_FALSE(world.scenes().has_scene("Link"));
     ASSERT_TRUE(world.scenes().load_now("A"));
     const std::pair<const char*, const char*> cases[] = {
-        {"../Outside", "would leave the scenes folder; refused; the current scene stays"},
-        {"sub/Z", "would leave the scenes folder"},
-        {"/tmp/Outside", "would leave the scenes folder"},
-        {"..\\Outside", "would leave the scenes folder"},
-        {"..", "would leave the scenes folder"},
+        {"../Outside", "leaves the scenes folder and is refused; the current scene stays"},
+        {"sub/Z", "leaves the scenes folder and is refused"},
+        {"/tmp/Outside", "leaves the scenes folder and is refused"},
+        {"..\\Outside", "leaves the scenes folder and is refused"},
+        {"..", "leaves the scenes folder and is refused"},
         {"Link", "is not in the scene catalogue; the current scene stays"},
         {"", "is not in the scene catalogue"},
         {"build", "is not in the scene catalogue"},
