@@ -240,7 +240,8 @@ bool prepare_world(World& world, const Options& o) {
     world.clock().set_fixed_delta_time(world.settings().fixed_timestep());
     std::filesystem::path assets = data_folder(o.assets, "assets");
     world.assets().set_root(assets);
-    if (!world.actions().load(assets / "input" / "actions.json")) log::warning("Running without input actions");
+    // A file that cannot be used is one error line; the game runs on without those actions.
+    world.actions().load(assets / "input" / "actions.json");
     world.scenes().set_lockstep(o.headless);
     return world.scenes().set_scenes_folder(data_folder(o.scenes, "scenes"));
 }

@@ -31,15 +31,6 @@ void add_asset_field(TypeInfo& info, std::string name, F T::*member,
     info.fields.push_back(std::move(f));
 }
 
-bool read_clip(AudioClip& v, const nlohmann::json& j, LoadContext& ctx) {
-    if (j.is_null()) return v = {}, true;
-    if (!j.is_string()) return ctx.error("expected an audio clip's file name under assets/"), false;
-    const std::string name = j.get<std::string>();
-    v = name.empty() ? AudioClip{} : ctx.world().service<AudioService>().clip(name);
-    return true;
-}
-std::string print_clip(const AudioClip& v) { return v ? v.name : "null"; }
-
 constexpr std::pair<FontStyle, const char*> kFontStyles[] = {
     {FontStyle::Normal, "Normal"},
     {FontStyle::Bold, "Bold"},
@@ -75,7 +66,8 @@ void register_dialogue(TypeRegistry& registry) {
         .field("condPosition", &ParloCondition::condPosition);
     auto line = registry.asset<ParloLine>("ParloLine");
     line.field("speakerIdentity", &ParloLine::speakerIdentity).field("line", &ParloLine::line);
-    add_asset_field<ParloLine, AudioClip>(line.info(), "clip", &ParloLine::clip, read_clip, print_clip);
+    add_asset_field<ParloLine, AudioClip>(line.info(), "clip", &ParloLine::clip, read_audio_clip,
+                                        print_audio_clip);
     line.field("length", &ParloLine::length)
         .field("distance", &ParloLine::distance)
         .field("power", &ParloLine::power)

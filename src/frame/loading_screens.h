@@ -32,7 +32,9 @@ public:
 
     // Starts the load and follows it on the bar. When the load cannot be started (the target is
     // not in the build) the scene manager has logged why; there is nothing to follow, so the
-    // routine ends there and the bar keeps its authored fill.
+    // routine ends there and the bar keeps its authored fill. When the target's file cannot be
+    // read, the load ends as failed with the scene manager's one error line: the loading scene
+    // stays, as the current scene does for every failed load, and its bar keeps the last value.
     Routine LoadAsyncOperation();
 
     // The running load, empty before the first frame or when it could not be started.

@@ -116,20 +116,29 @@ void AudioSource::request(bool play) {
 
 // AudioService ------------------------------------------------------------------------------------
 
-AudioClip AudioService::clip(const std::string& name) {
-    if (auto it = clips_.find(name); it != clips_.end()) return it->second;
-    AudioClip c{name, 0, false};
-    const std::filesystem::path file = world_.assets().file(name);
-    if (file.empty()) {
-        log::warning("audio clip \"" + name + "\": no such file under the assets folder; it plays with length 0");
-    } else if (double length = wav_length_seconds(file); length < 0) {
-        log::warning("audio clip \"" + name + "\": not a readable WAV file; it plays with length 0");
-    } else {
-        c.length = length;
-        c.found = true;
+AudioClip AudioService::clip(const std::string& name, std::string* why) {
+    auto it = clips_.find(name);
+    if (it == clips_.end()) {
+        Known k{{name, 0, false}, {}, false};
+        const std::filesystem::path file = world_.assets().file(name);
+        if (!is_safe_relative_name(name)) {
+            k.problem = "\"" + name + "\" is not a file name under the assets folder; refused, the source stays silent";
+        } else if (file.empty()) {
+            k.problem = "no audio file \"" + name + "\" under the assets folder; the source stays silent";
+        } else if (double length = wav_length_seconds(file); length < 0) {
+            k.problem = "\"" + name + "\" is no readable WAV file; the source stays silent";
+        } else {
+            k.clip.length = length;
+            k.clip.found = true;
+        }
+        it = clips_.emplace(name, std::move(k)).first;
     }
-    clips_.emplace(name, c);
-    return c;
+    Known& k = it->second;
+    // A reason handed to the caller counts as reported: later lookups of the name stay quiet.
+    if (why) *why = k.problem;
+    else if (!k.problem.empty() && !k.warned) log::warning("audio clip: " + k.problem);
+    k.warned = true;
+    return k.clip;
 }
 
 void AudioService::set_collecting(bool on) {
@@ -146,17 +155,23 @@ void AudioService::submit(AudioRequest request) {
     if (collecting_) requests_.push_back(std::move(request));
 }
 
-// A clip reads as its file name under assets/ (null or "" for none) and prints as that name.
+bool read_audio_clip(AudioClip& v, const nlohmann::json& j, LoadContext& ctx) {
+    if (j.is_null()) return v = {}, true;
+    if (!j.is_string()) return ctx.error("expected an audio clip's file name under assets/"), false;
+    const std::string name = j.get<std::string>();
+    if (name.empty()) return v = {}, true;
+    std::string why;
+    v = ctx.world().service<AudioService>().clip(name, &why);
+    if (!why.empty()) ctx.error(why);
+    return true;
+}
+
+std::string print_audio_clip(const AudioClip& v) { return v ? v.name : "null"; }
+
 template <>
 struct FieldCodec<AudioClip> : PlainCodec<AudioClip> {
-    static bool read(AudioClip& v, const nlohmann::json& j, LoadContext& ctx) {
-        if (j.is_null()) return v = {}, true;
-        if (!j.is_string()) return ctx.error("expected an audio clip's file name under assets/"), false;
-        const std::string name = j.get<std::string>();
-        v = name.empty() ? AudioClip{} : ctx.world().service<AudioService>().clip(name);
-        return true;
-    }
-    static std::string print(const AudioClip& v) { return v ? v.name : "null"; }
+    static bool read(AudioClip& v, const nlohmann::json& j, LoadContext& ctx) { return read_audio_clip(v, j, ctx); }
+    static std::string print(const AudioClip& v) { return print_audio_clip(v); }
 };
 
 void register_audio(TypeRegistry& registry) {

@@ -2,8 +2,9 @@
 //
 // A clip is a sound file under the assets folder, named with its extension ("sounds/hupe.wav").
 // Its length comes from the WAV header (RIFF, "fmt " and "data" chunks) when the file is read; a
-// clip whose file is missing or unreadable logs one warning naming the file and has length 0, so
-// a play of it ends with the next frame.
+// clip whose name would leave the assets folder, or whose file is missing or unreadable, has
+// length 0 (a play of it ends with the next frame and is never heard) and is reported once: with
+// file, object and field when a scene or data asset names it, else as a warning naming the clip.
 //
 // An `AudioSource` plays one clip: `Play()` from the start, `Stop()`, `is_playing()` from the play
 // until the clip ends in game time (its length divided by `pitch`) or is stopped. Deactivating the
@@ -23,11 +24,14 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "platform/component.h"
 #include "platform/handle.h"
 
 namespace cw {
 
+class LoadContext;
 class TypeRegistry;
 class World;
 
@@ -90,9 +94,12 @@ class AudioService {
 public:
     explicit AudioService(World& world) : world_(world) {}
 
-    // The clip NAME with its length, read once per name; a missing or unreadable file logs one
-    // warning naming it.
-    AudioClip clip(const std::string& name);
+    // The clip NAME with its length, read once per name. A name that would leave the assets
+    // folder, a missing file or one that is no readable WAV gives a clip that is not `found`: it
+    // plays with length 0 and is never heard. With `why` the reason goes there (the scene reader
+    // reports it with file, object and field); without, the first lookup of the name that was not
+    // reported that way logs one warning naming the clip.
+    AudioClip clip(const std::string& name, std::string* why = nullptr);
 
     void set_collecting(bool on);
     bool collecting() const { return collecting_; }
@@ -103,10 +110,21 @@ public:
 
 private:
     World& world_;
-    std::map<std::string, AudioClip, std::less<>> clips_;
+    struct Known {
+        AudioClip clip;
+        std::string problem; // why it is not found; empty when it is
+        bool warned = false;
+    };
+    std::map<std::string, Known, std::less<>> clips_;
     std::vector<AudioRequest> requests_;
     bool collecting_ = false;
 };
+
+// A clip field as scene and asset files write it: the file name under assets/, null or "" for
+// none. A clip that cannot be played is reported through `ctx` (file, object and field); the field
+// keeps the name so that it prints as authored. False only for a value that is no name.
+bool read_audio_clip(AudioClip& clip, const nlohmann::json& value, LoadContext& ctx);
+std::string print_audio_clip(const AudioClip& clip); // the name, or "null"
 
 // AudioSource with its scene fields.
 void register_audio(TypeRegistry& registry);

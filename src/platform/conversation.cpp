@@ -446,24 +446,25 @@ bool ConversationEngine::is_loaded(std::string_view asset_name) const {
     return false;
 }
 
-bool ConversationEngine::load_database(std::string_view asset_name) {
+bool ConversationEngine::load_database(std::string_view asset_name, std::string_view from) {
     if (is_loaded(asset_name)) return true;
     const std::string json_name = std::string(asset_name) + ".json";
     const std::string label = (world_.assets().root() / json_name).string();
+    const std::string prefix = "Dialogue System: " + (from.empty() ? std::string() : std::string(from) + ": ");
     if (!is_safe_relative_name(json_name)) {
-        log::error("Dialogue System: \"" + std::string(asset_name) + "\" is not a database name under the assets folder");
+        log::error(prefix + "\"" + std::string(asset_name) + "\" is not a database name under the assets folder; refused");
         return false;
     }
     const std::filesystem::path path = world_.assets().file(json_name);
     if (path.empty()) {
-        log::error("Dialogue System: database file " + label + " not found");
+        log::error(prefix + "database file " + label + " not found");
         return false;
     }
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     if (!in) {
-        log::error("Dialogue System: database file " + label + " cannot be read");
+        log::error(prefix + "database file " + label + " cannot be read");
         return false;
     }
     std::unique_ptr<DialogueDatabase> db = parse_dialogue_database(text.str(), label);

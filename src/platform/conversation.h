@@ -157,7 +157,9 @@ public:
     // "dialogue/stadtplaner" reads assets/dialogue/stadtplaner.json. A database stays loaded; its
     // variables are added with their start values, except those that exist already. Loading one
     // again does nothing and returns true.
-    bool load_database(std::string_view asset_name);
+    // `from` says where the name was set ("DialogueSystemController on /X, field \"databases[0]\""),
+    // for the error line of a name that would leave the assets folder or a missing file.
+    bool load_database(std::string_view asset_name, std::string_view from = {});
     bool is_loaded(std::string_view asset_name) const;
     const std::vector<std::unique_ptr<DialogueDatabase>>& databases() const { return databases_; }
     // Every variable back at its start value (the first database that declares it); variables no

@@ -31,9 +31,12 @@ void DialogueSystemController::on_create() {
 }
 
 void DialogueSystemController::load_databases(ConversationEngine& engine) {
-    if (!initialDatabase.empty() && !engine.is_loaded(initialDatabase)) engine.load_database(initialDatabase);
-    for (const std::string& name : databases)
-        if (!name.empty() && !engine.is_loaded(name)) engine.load_database(name);
+    const std::string from = "DialogueSystemController on " + game_object().path() + ", field ";
+    if (!initialDatabase.empty() && !engine.is_loaded(initialDatabase))
+        engine.load_database(initialDatabase, from + "\"initialDatabase\"");
+    for (size_t i = 0; i < databases.size(); ++i)
+        if (!databases[i].empty() && !engine.is_loaded(databases[i]))
+            engine.load_database(databases[i], from + "\"databases[" + std::to_string(i) + "]\"");
 }
 
 void DialogueSystemController::on_destroy() { world().service<ConversationEngine>().detach_manager(*this); }

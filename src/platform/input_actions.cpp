@@ -169,7 +169,7 @@ bool InputActions::load(const std::filesystem::path& file) {
     using nlohmann::json;
     const std::string label = file.string();
     auto fail = [&](const std::string& what) {
-        log::error("Input actions file " + label + ": " + what);
+        log::error("Input actions file " + label + ": " + what + "; no action is loaded from it");
         return false;
     };
 

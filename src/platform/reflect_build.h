@@ -359,6 +359,27 @@ public:
         }
         return *this;
     }
+    // A field read and printed by functions of its own (value forms that report through the
+    // context, such as clips).
+    template <class F, class Owner>
+    TypeBuilder& field_with(std::string name, F Owner::*member, bool (*read)(F&, const nlohmann::json&, LoadContext&),
+                            std::string (*print)(const F&)) {
+        static_assert(std::is_base_of_v<Owner, T>);
+        if (info_.field(name)) return *this;
+        FieldInfo f;
+        f.name = std::move(name);
+        f.read = [member, read](void* t, const nlohmann::json& j, LoadContext& c) { return read(as_t(t)->*member, j, c); };
+        f.print = [member, print](const void* t) { return print(as_t(t)->*member); };
+        f.copy = [member](void* d, const void* s, const CloneMap&) { as_t(d)->*member = as_t(s)->*member; };
+        info_.fields.push_back(std::move(f));
+        return *this;
+    }
+    // Replaces how a registered field prints (a secret prints masked); reading and copying stay.
+    TypeBuilder& print_as(std::string_view name, std::string (*print)(const T&)) {
+        for (FieldInfo& f : info_.fields)
+            if (f.name == name) f.print = [print](const void* t) { return print(*as_t(t)); };
+        return *this;
+    }
     // A field whose setter keeps an invariant (a fill amount clamped to 0..1).
     template <class F, class Get, class Set>
     TypeBuilder& property(std::string name, Get get, Set set) {

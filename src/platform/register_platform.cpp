@@ -182,7 +182,10 @@ void register_ui(TypeRegistry& registry) {
             "text", [](const InputField& f) { return f.text; },
             [](InputField& f, const std::string& value) { f.set_text(value); })
         .field("characterLimit", &InputField::characterLimit)
-        .field("contentType", &InputField::contentType);
+        .field("contentType", &InputField::contentType)
+        // A password field prints what the screen shows, a dot per character, so that neither a
+        // script's print nor the inspector ever shows a typed code.
+        .print_as("text", [](const InputField& f) { return f.display_text(); });
     selectable_fields(field);
 
     // The value keeps within min..max (rounded for whole numbers): it is set after the bounds,

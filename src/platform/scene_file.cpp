@@ -158,13 +158,17 @@ SceneDesc describe(json& root, const std::string& file, const std::filesystem::p
     SceneDesc scene;
     scene.file = file;
     scene.assets = assets;
+    // Without an object list there is no rest of the scene to load: the file is unusable, and a
+    // load of it keeps the current scene instead of putting an empty one in its place.
     if (!root.is_object()) {
+        scene.readable = false;
         scene.errors.push_back(file + ": expected an object with \"objects\"");
         return scene;
     }
     for (auto& [key, value] : root.items()) {
         if (key == "objects") {
             if (!value.is_array()) {
+                scene.readable = false;
                 scene.errors.push_back(file + ", field \"objects\": expected a list");
                 continue;
             }

@@ -38,7 +38,7 @@ struct SceneDesc {
     std::vector<ObjectDesc> roots;
     std::optional<nlohmann::json> sky;
     std::vector<std::string> errors; // structural errors, logged when the scene is instantiated
-    bool readable = true;            // false: syntax error or missing file; nothing to build
+    bool readable = true;            // false: missing file, syntax error or no object list; nothing to build
     size_t object_count = 0;
 
     // Parsing state for templates: the assets folder, the template files read so far, the

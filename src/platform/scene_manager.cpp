@@ -42,10 +42,17 @@ bool SceneManager::set_scenes_folder(const std::filesystem::path& folder) {
         log::error("Scenes folder " + folder.string() + " does not exist");
         return false;
     }
+    const std::filesystem::path real_folder = std::filesystem::weakly_canonical(folder, ec);
     for (auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
         std::string stem = entry.path().stem().string();
-        if (stem != "build") names_.push_back(stem);
+        if (stem == "build" || !is_scene_name(stem)) continue;
+        // A link that leads out of the folder is not a scene of this folder.
+        if (entry.is_symlink() && std::filesystem::canonical(entry.path(), ec).parent_path() != real_folder) {
+            log::error("Scene file " + entry.path().string() + " links outside the scenes folder; refused");
+            continue;
+        }
+        names_.push_back(stem);
     }
     std::sort(names_.begin(), names_.end());
 
@@ -61,21 +68,26 @@ bool SceneManager::set_scenes_folder(const std::filesystem::path& folder) {
         log::error(build_file.string() + ", field \"scenes\": expected a list of scene names");
         return false;
     }
+    // A bad entry keeps its place, so that the scenes after it keep their build indices; loading
+    // that index reports it again.
     for (size_t i = 0; i < list->size(); ++i) {
         const auto& v = (*list)[i];
         std::string field = build_file.string() + ", field \"scenes[" + std::to_string(i) + "]\": ";
-        if (!v.is_string()) {
+        std::string name = v.is_string() ? v.get<std::string>() : std::string();
+        if (!v.is_string())
             log::error(field + "expected a scene name");
-            continue;
-        }
-        std::string name = v.get<std::string>();
-        if (!has_scene(name)) {
+        else if (!is_scene_name(name))
+            log::error(field + "\"" + name + "\" leaves the scenes folder and is refused");
+        else if (!has_scene(name))
             log::error(field + "no scene file " + name + ".json");
-            continue;
-        }
-        build_.push_back(name);
+        build_.push_back(has_scene(name) ? name : std::string());
     }
     return true;
+}
+
+bool is_scene_name(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
 }
 
 bool SceneManager::has_scene(std::string_view name) const {
@@ -84,8 +96,42 @@ bool SceneManager::has_scene(std::string_view name) const {
 
 std::optional<std::string> SceneManager::scene_at(int build_index) const {
     if (build_index < 0 || static_cast<size_t>(build_index) >= build_.size()) return std::nullopt;
-    return build_[static_cast<size_t>(build_index)];
+    const std::string& name = build_[static_cast<size_t>(build_index)];
+    if (name.empty()) return std::nullopt;
+    return name;
 }
+
+std::optional<std::string> SceneManager::checked(std::string_view name, const char* outcome) const {
+    if (!is_scene_name(name) && !name.empty()) {
+        log::error("Scene name \"" + std::string(name) + "\" leaves the scenes folder and is refused" + outcome);
+        return std::nullopt;
+    }
+    if (!has_scene(name)) {
+        log::error("Scene \"" + std::string(name) + "\" is not in the scene catalogue" + outcome);
+        return std::nullopt;
+    }
+    return std::string(name);
+}
+
+std::optional<std::string> SceneManager::checked(int build_index, const char* outcome) const {
+    auto name = scene_at(build_index);
+    if (!name) {
+        const bool listed = build_index >= 0 && static_cast<size_t>(build_index) < build_.size();
+        log::error("No scene has build index " + std::to_string(build_index) +
+                   (listed ? " (its entry in build.json names no scene file)" : "") + outcome);
+    }
+    return name;
+}
+
+namespace {
+// One line for a scene that could not be read: the file's own errors, then what happens.
+std::string not_loaded_line(const std::string& name, const SceneDesc& desc, const char* outcome) {
+    std::string why;
+    for (const std::string& e : desc.errors) why += (why.empty() ? "" : "; ") + e;
+    return "Scene \"" + name + "\" could not be loaded (" + why + ")" + outcome;
+}
+constexpr const char* kStays = "; the current scene stays";
+} // namespace
 
 std::filesystem::path SceneManager::file_for(std::string_view name) const {
     // Only names found in the folder's listing get here, so the path stays inside the folder.
@@ -93,27 +139,15 @@ std::filesystem::path SceneManager::file_for(std::string_view name) const {
 }
 
 void SceneManager::load(std::string_view name) {
-    if (!has_scene(name)) {
-        log::error("Scene \"" + std::string(name) + "\" is not in the scene catalogue; the current scene stays");
-        return;
-    }
-    pending_ = std::string(name);
+    if (auto checked_name = checked(name, kStays)) pending_ = std::move(*checked_name);
 }
 
 void SceneManager::load(int build_index) {
-    auto name = scene_at(build_index);
-    if (!name) {
-        log::error("No scene has build index " + std::to_string(build_index) + "; the current scene stays");
-        return;
-    }
-    pending_ = *name;
+    if (auto name = checked(build_index, kStays)) pending_ = std::move(*name);
 }
 
 std::shared_ptr<AsyncLoad> SceneManager::load_async(std::string_view name) {
-    if (!has_scene(name)) {
-        log::error("Scene \"" + std::string(name) + "\" is not in the scene catalogue; the current scene stays");
-        return nullptr;
-    }
+    if (!checked(name, kStays)) return nullptr;
     auto op = std::make_shared<AsyncLoad>();
     op->scene_ = std::string(name);
     op->file_ = file_for(name);
@@ -129,22 +163,15 @@ std::shared_ptr<AsyncLoad> SceneManager::load_async(std::string_view name) {
 }
 
 std::shared_ptr<AsyncLoad> SceneManager::load_async(int build_index) {
-    auto name = scene_at(build_index);
-    if (!name) {
-        log::error("No scene has build index " + std::to_string(build_index) + "; the current scene stays");
-        return nullptr;
-    }
-    return load_async(*name);
+    auto name = checked(build_index, kStays);
+    return name ? load_async(*name) : nullptr;
 }
 
 bool SceneManager::load_now(std::string_view name) {
-    if (!has_scene(name)) {
-        log::error("Scene \"" + std::string(name) + "\" is not in the scene catalogue");
-        return false;
-    }
+    if (!checked(name, "")) return false;
     SceneDesc desc = parse_scene_file(file_for(name), nullptr, world_.assets().root());
     if (!desc.readable) {
-        for (auto& e : desc.errors) log::error(e);
+        log::error(not_loaded_line(std::string(name), desc, ""));
         return false;
     }
     activate(std::string(name), desc);
@@ -185,24 +212,17 @@ void SceneManager::end_of_frame() {
         std::string name = *pending_;
         pending_.reset();
         SceneDesc desc = parse_scene_file(file_for(name), nullptr, world_.assets().root());
-        if (desc.readable) {
-            activate(name, desc);
-        } else {
-            for (auto& e : desc.errors) log::error(e);
-            log::error("Scene \"" + name + "\" could not be loaded; the current scene stays");
-        }
+        if (desc.readable) activate(name, desc);
+        else log::error(not_loaded_line(name, desc, kStays));
         return;
     }
     if (!ready) return;
     ready->worker_.join();
     std::erase(async_, ready);
     const SceneDesc& desc = *ready->result_;
-    if (desc.readable) {
-        activate(ready->scene_, desc);
-    } else {
-        for (auto& e : desc.errors) log::error(e);
-        log::error("Scene \"" + ready->scene_ + "\" could not be loaded; the current scene stays");
-    }
+    if (desc.readable) activate(ready->scene_, desc);
+    else log::error(not_loaded_line(ready->scene_, desc, kStays));
+    ready->failed_ = !desc.readable;
     ready->done_ = true;
 }
 

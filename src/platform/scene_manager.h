@@ -3,7 +3,9 @@
 // background loads that parse the scene file on a worker thread and take over on the main thread.
 //
 // A name outside the catalogue logs an error and the current scene stays; names are looked up in
-// the catalogue, never joined to a path, so "../x" or "a/b" is simply not a scene.
+// the catalogue, never joined to a path, and a name that would leave the folder ("../x", "a/b",
+// "a\b", "/abs") is refused with a line that says so. Every failed load is one error line; the
+// current scene stays.
 #pragma once
 
 #include <atomic>
@@ -29,6 +31,9 @@ public:
     ~AsyncLoad();
     float progress() const;
     bool is_done() const { return done_; }
+    // Done, but the scene file could not be read: the current scene stayed (the scene manager has
+    // logged why).
+    bool failed() const { return failed_; }
     const std::string& scene() const { return scene_; }
 
 private:
@@ -41,7 +46,12 @@ private:
     std::unique_ptr<SceneDesc> result_; // written by the worker before finished_
     int visible_stage_ = 0;             // what progress() reports, advanced on the main thread
     bool done_ = false;
+    bool failed_ = false;
 };
+
+// A scene name is a file name in the scenes folder without ".json": not empty, no "/" or "\\",
+// not "." or "..".
+bool is_scene_name(std::string_view name);
 
 class SceneManager {
 public:
@@ -52,7 +62,10 @@ public:
     bool set_scenes_folder(const std::filesystem::path& folder);
     const std::filesystem::path& scenes_folder() const { return folder_; }
     bool has_scene(std::string_view name) const;
+    // The build order as build.json lists it; "" where an entry names no scene file.
     const std::vector<std::string>& build_order() const { return build_; }
+    // The scene at that index; none for an index outside the build order or an entry of build.json
+    // that names no scene file (bad entries keep their place, so later indices do not shift).
     std::optional<std::string> scene_at(int build_index) const;
     const std::vector<std::string>& catalogue() const { return names_; }
 
@@ -84,12 +97,15 @@ public:
 
 private:
     std::filesystem::path file_for(std::string_view name) const;
+    // The name if it can be loaded, else nullopt after one error line ending in `outcome`.
+    std::optional<std::string> checked(std::string_view name, const char* outcome) const;
+    std::optional<std::string> checked(int build_index, const char* outcome) const;
     void activate(const std::string& name, const SceneDesc& desc);
 
     World& world_;
     std::filesystem::path folder_;
     std::vector<std::string> names_; // every scene in the folder
-    std::vector<std::string> build_;
+    std::vector<std::string> build_; // "" where build.json names no scene file
     std::string active_;
     std::optional<std::string> pending_;
     std::vector<std::shared_ptr<AsyncLoad>> async_;

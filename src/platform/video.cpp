@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 
+#include "platform/assets.h"
 #include "platform/log.h"
 #include "platform/reflect_build.h"
 #include "platform/world.h"
@@ -82,9 +84,31 @@ void VideoPlayer::on_disable() {
     play_when_enabled_ = was_playing;
 }
 
+std::string video_clip_problem(const AssetStore& assets, const std::string& clip) {
+    if (clip.empty()) return {};
+    if (!is_safe_relative_name(clip))
+        return "\"" + clip + "\" is not a file name under the assets folder; refused, the player keeps time without a picture";
+    const std::filesystem::path file = assets.file(clip);
+    if (file.empty() || !std::ifstream(file, std::ios::binary))
+        return "no readable video file \"" + clip + "\" under the assets folder; the player keeps time without a picture";
+    return {};
+}
+
 void register_video(TypeRegistry& registry) {
-    registry.component<VideoPlayer>("VideoPlayer")
-        .field("clip", &VideoPlayer::clip)
+    auto video = registry.component<VideoPlayer>("VideoPlayer");
+    video.field("clip", &VideoPlayer::clip);
+    // A clip named in a scene is checked as it is read, so the line names file, object and field.
+    for (FieldInfo& f : video.info().fields) {
+        if (f.name != "clip") continue;
+        f.read = [read = f.read](void* target, const nlohmann::json& value, LoadContext& ctx) {
+            if (!read(target, value, ctx)) return false;
+            const std::string problem =
+                video_clip_problem(ctx.world().assets(), static_cast<VideoPlayer*>(static_cast<Component*>(target))->clip);
+            if (!problem.empty()) ctx.error(problem);
+            return true;
+        };
+    }
+    video
         .field("length", &VideoPlayer::length)
         .field("isLooping", &VideoPlayer::isLooping)
         .property<bool>(

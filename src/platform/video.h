@@ -2,7 +2,8 @@
 // time whether or not the clip can be decoded: `time` advances with the game clock while it plays,
 // stands while it is paused, and can be set (seeked) at any moment. A front end that draws video
 // reads `clip`, `time()` and `is_playing()` and shows the frame at that time, or a still with the
-// time when it has no decoder for the file.
+// time when it has no decoder for the file. A clip that is missing or unreadable is reported once
+// when the scene names it; the player then keeps time without a picture.
 #pragma once
 
 #include <string>
@@ -48,7 +49,13 @@ private:
     double started_at_ = 0; // game time at that moment
 };
 
-// VideoPlayer with its scene fields.
+// Why the clip cannot be shown ("" when it can, or when there is none): a name that would leave
+// the assets folder, or no readable file under it.
+class AssetStore;
+std::string video_clip_problem(const AssetStore& assets, const std::string& clip);
+
+// VideoPlayer with its scene fields; a scene's clip that cannot be read is reported with file,
+// object and field, and the player keeps its time all the same.
 void register_video(TypeRegistry& registry);
 
 } // namespace cw

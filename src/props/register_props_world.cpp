@@ -55,11 +55,9 @@ void register_props_world(TypeRegistry& registry) {
     registry.component<PlayVideo>("PlayVideo")
         .field("vPlayer", &PlayVideo::vPlayer)
         .field("playCheck", &PlayVideo::playCheck);
-    // The clip reads as its file name under assets/; its length is read on the first frame.
+    // The clip reads as its file name under assets/, like an audio source's.
     registry.component<AudioPlayer>("AudioPlayer")
-        .property<std::string>(
-            "audioClip", [](const AudioPlayer& a) { return a.audioClip ? a.audioClip.name : std::string("null"); },
-            [](AudioPlayer& a, const std::string& name) { a.audioClip = AudioClip{name, 0, false}; })
+        .field_with("audioClip", &AudioPlayer::audioClip, read_audio_clip, print_audio_clip)
         .field("audioSource", &AudioPlayer::audioSource);
     registry.component<RadioController>("RadioController")
         .field("audioSource", &RadioController::audioSource)

@@ -79,7 +79,7 @@ void PlayVideo::on_update() {
 void AudioPlayer::on_start() {
     audioSource = game_object().get_component<AudioSource>();
     if (!audioSource) audioSource = game_object().add_component<AudioSource>();
-    // Scenes give the clip's name; its length is learnt from the file here.
+    // Scenes give the clip with its length; a clip set from code by name alone is looked up here.
     if (audioClip && !audioClip.found) audioClip = world().service<AudioService>().clip(audioClip.name);
     audioSource->clip = audioClip;
 }

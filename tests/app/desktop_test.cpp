@@ -415,5 +415,32 @@ TEST(DesktopWindow, PlaysTheClipsOfAudioSourcesThroughTheMixer) {
     }
 }
 
+// No audio device: SDL is told to use a driver that does not exist. One warning says the game
+// runs silent; the window plays its frames, a playing source and all, and exits normally.
+TEST(DesktopWindow, RunsSilentWithOneLineWhenNoAudioDeviceOpens) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) FAIL() << "xvfb-run is missing (apt-get install xvfb xauth)";
+    const fs::path dir = fs::temp_directory_path() / ("citywalk-nosound-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "scenes");
+    std::ofstream(dir / "scenes" / "Ton.json")
+        << R"({ "objects": [ { "name": "Hupe", "components": [ { "type": "AudioSource", "clip": "sounds/hupe.wav",
+               "playOnAwake": true } ] } ] })";
+    std::ofstream(dir / "scenes" / "build.json") << R"({ "scenes": ["Ton"] })";
+    const std::string cmd = "SDL_AUDIODRIVER=kein-geraet xvfb-run -a " + std::string(CITYWALK_RUNNER) + " --scenes " +
+                            (dir / "scenes").string() + " --assets " + CITYWALK_SOURCE_DIR + "/assets --frames 30 > " +
+                            (dir / "out.txt").string() + " 2>&1";
+    const int status = std::system(cmd.c_str());
+    std::ifstream in(dir / "out.txt");
+    const std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("30 frames in"), std::string::npos) << out;
+    size_t lines = 0; // log lines: those that begin with "["
+    const std::string all = "\n" + out;
+    for (size_t at = all.find("\n["); at != std::string::npos; at = all.find("\n[", at + 1)) ++lines;
+    EXPECT_EQ(lines, 1u) << out;
+    EXPECT_NE(out.find("[warning] No audio device ("), std::string::npos) << out;
+    EXPECT_NE(out.find("): the game runs silent"), std::string::npos) << out;
+    fs::remove_all(dir);
+}
+
 } // namespace
 } // namespace cw

@@ -138,7 +138,7 @@ TEST_F(HeadlessRun, StartSceneOptionAndUnknownScene) {
     EXPECT_EQ(other.out, "scene = Other\n");
     RunResult unknown = run("print scene\n", "--scene ../Start");
     EXPECT_NE(unknown.exit_code, 0);
-    EXPECT_NE(unknown.out.find("[error] Scene \"../Start\" is not in the scene catalogue"), std::string::npos)
+    EXPECT_NE(unknown.out.find("[error] Scene name \"../Start\" leaves the scenes folder and is refused"), std::string::npos)
         << unknown.out;
 }
 

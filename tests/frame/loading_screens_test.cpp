@@ -1,9 +1,10 @@
 // Loading screens: the bar follows the raw progress once a frame and is left alone from the
 // first read of 1 on; each screen loads its target once; the build-order screen follows the
-// build order; a load that cannot start leaves the loading scene as it is.
+// build order; a load that cannot start, or whose target cannot be read, leaves the loading scene.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -150,6 +151,31 @@ TEST_F(LoadingScreenTest, LoadThatCannotStartLeavesTheSceneAsItIs) {
         ASSERT_EQ(s.logs.count(LogLevel::error), 1u);
         EXPECT_TRUE(s.logs.contains(named));
         EXPECT_FALSE(s.at<LoadingScreenBase>("/Lader")->game_level());
+        s.world.destroy(s.world.find_path("/Balken"));
+        s.frames(1);
+    }
+}
+
+// The target is in the build but its file is broken or gone by the time the worker reads it: the
+// bar follows the load to its last stage, the one error line names the scene and the fault, the
+// loading scene stays with its bar at the last value and no routine is left polling.
+TEST_F(LoadingScreenTest, TargetThatCannotBeReadIsOneLineAndTheLoadingSceneStays) {
+    const char* targets[] = {"broken", "gone"};
+    for (const char* target : targets) {
+        SCOPED_TRACE(target);
+        s.folder.scene("Laden", loading_scene("LoadingScreen")).scene("IstZustand", R"({"objects": [)");
+        s.folder.build({"Laden", "IstZustand"});
+        ASSERT_TRUE(s.open("Laden"));
+        if (target == std::string("gone")) std::filesystem::remove(s.folder.path() / "IstZustand.json");
+        s.logs.clear();
+        s.frames(10);
+        EXPECT_EQ(s.scene(), "Laden");
+        EXPECT_FLOAT_EQ(bar(), 0.9f);
+        EXPECT_EQ(s.world.routine_count(), 0u);
+        ASSERT_EQ(s.logs.lines().size(), 1u);
+        EXPECT_TRUE(s.logs.contains("Scene \"IstZustand\" could not be loaded (")) << s.logs.lines()[0].text;
+        EXPECT_TRUE(s.logs.contains("; the current scene stays"));
+        EXPECT_TRUE(s.at<LoadingScreenBase>("/Lader")->game_level()->failed());
         s.world.destroy(s.world.find_path("/Balken"));
         s.frames(1);
     }

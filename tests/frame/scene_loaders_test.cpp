@@ -345,7 +345,9 @@ TEST(SceneFlowTour, WrongCodeThenRightCodeThenLoadingIntoTheDistrict) {
 
     // The key lines, in this order.
     const char* expected[] = {"scene = Zugangscode\n",
-                              "/Canvas/Code InputField.text = Falsches Passwort\n",
+                              // A password field prints as the screen shows it: one dot for each
+                              // of the 17 characters of "Falsches Passwort".
+                              "/Canvas/Code InputField.text = •••••••••••••••••\n",
                               "scene = Zugangscode\n",
                               "scene = Hauptmenu\n",
                               "scene = LoadingScene\n",

@@ -14,6 +14,7 @@
 #include "platform/assets.h"
 #include "platform/audio.h"
 #include "platform/log.h"
+#include "platform/scene_file.h"
 #include "platform/world.h"
 
 namespace cw {
@@ -150,6 +151,48 @@ TEST_F(AudioTest, AMissingClipWarnsOnceNamingTheFileAndPlaysWithLengthZero) {
     s->Play();
     EXPECT_TRUE(s->is_playing());
     EXPECT_EQ(frames_until_stopped(s), 1);
+}
+
+// A clip a scene names that cannot be played: one error line with file, object and field (and
+// no second one when a component looks the clip up again); the source plays with length 0 and
+// asks the front end for no file, so nothing is heard; the rest of the scene loads.
+TEST_F(AudioTest, ASceneClipThatCannotBePlayedIsOneLineAndStaysSilent) {
+    write("sounds/kaputt.wav", "RIFF kein WAVE");
+    write("sounds/gut.wav", wav(8000, 1, 800));
+    fs::create_directories(dir.parent_path() / "draussen");
+    std::ofstream(dir.parent_path() / "draussen" / "x.wav", std::ios::binary) << wav(8000, 1, 800);
+    const std::pair<std::string, const char*> cases[] = {
+        {"sounds/fehlt.wav", "no audio file \"sounds/fehlt.wav\" under the assets folder; the source stays silent"},
+        {"sounds/kaputt.wav", "\"sounds/kaputt.wav\" is no readable WAV file; the source stays silent"},
+        {"../draussen/x.wav", "\"../draussen/x.wav\" is not a file name under the assets folder; refused"},
+        {(dir.parent_path() / "draussen" / "x.wav").string(), "is not a file name under the assets folder; refused"},
+        {"sounds\\gut.wav", "\"sounds\\gut.wav\" is not a file name under the assets folder; refused"},
+    };
+    AudioService& audio = world.service<AudioService>();
+    audio.set_collecting(true);
+    for (const auto& [clip, line] : cases) {
+        SCOPED_TRACE(clip);
+        // The source plays at once; the player's source is the one it adds on its first frame.
+        for (const char* type : {R"("AudioSource", "playOnAwake": true, "clip")", R"("AudioPlayer", "audioClip")"}) {
+            logs.clear();
+            const nlohmann::json name = clip;
+            auto roots = instantiate_scene(world, parse_scene_text(R"({"objects": [{"name": "Ton", "components": [
+                {"type": )" + std::string(type) + ": " + name.dump() + R"(}]}, {"name": "Danach"}]})", "scenes/T.json"));
+            world.step(0.1);
+            ASSERT_EQ(logs.lines().size(), 1u) << type;
+            const std::string& text = logs.lines()[0].text;
+            EXPECT_EQ(logs.lines()[0].level, LogLevel::error);
+            EXPECT_TRUE(text.starts_with("scenes/T.json: object \"/Ton\", component ")) << text;
+            EXPECT_NE(text.find(line), std::string::npos) << text;
+            EXPECT_NE(world.find_path("/Danach"), nullptr);
+            std::vector<AudioRequest> out;
+            audio.drain(out);
+            for (const AudioRequest& r : out) EXPECT_TRUE(r.clip_file.empty()) << r.clip_file;
+            for (GameObject* o : roots) world.destroy(o);
+            world.step(0.1);
+        }
+    }
+    fs::remove_all(dir.parent_path() / "draussen");
 }
 
 TEST_F(AudioTest, AFrontEndDrainsPlayAndStopRequestsInOrderOnlyWhileCollecting) {

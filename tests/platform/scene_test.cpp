@@ -180,18 +180,65 @@ TEST_F(SceneTest, CatalogueRefusesNamesOutsideTheFolder) {
     std::filesystem::create_directories(dir / "sub");
     std::ofstream(dir / "sub" / "Z.json") << R"({"objects": []})";
     std::ofstream(dir.parent_path() / "Outside.json") << R"({"objects": []})";
-    catalogue(R"(["A", "Missing"])");
-    EXPECT_TRUE(logs.contains("field \"scenes[1]\": no scene file Missing.json"));
-    EXPECT_EQ(world.scenes().build_order(), std::vector<std::string>{"A"});
+    // A link in the folder that leads out of it is not a scene either.
+    std::filesystem::create_symlink(dir.parent_path() / "Outside.json", dir / "Link.json");
+    catalogue(R"(["A", "../Outside"])");
+    EXPECT_TRUE(logs.contains("field \"scenes[1]\": \"../Outside\" leaves the scenes folder and is refused"));
+    EXPECT_TRUE(logs.contains("Link.json links outside the scenes folder; refused"));
+    EXPECT_FALSE(world.scenes().has_scene("Link"));
     ASSERT_TRUE(world.scenes().load_now("A"));
-    for (const char* name : {"../Outside", "sub/Z", "a/b", "", "build"}) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"../Outside", "leaves the scenes folder and is refused; the current scene stays"},
+        {"sub/Z", "leaves the scenes folder and is refused"},
+        {"/tmp/Outside", "leaves the scenes folder and is refused"},
+        {"..\\Outside", "leaves the scenes folder and is refused"},
+        {"..", "leaves the scenes folder and is refused"},
+        {"Link", "is not in the scene catalogue; the current scene stays"},
+        {"", "is not in the scene catalogue"},
+        {"build", "is not in the scene catalogue"},
+    };
+    for (auto [name, line] : cases) {
+        SCOPED_TRACE(name);
+        for (bool async : {false, true}) {
+            logs.clear();
+            if (async) EXPECT_EQ(world.scenes().load_async(name), nullptr);
+            else world.scenes().load(name);
+            step();
+            EXPECT_EQ(world.scenes().active_scene(), "A");
+            ASSERT_EQ(logs.lines().size(), 1u);
+            EXPECT_NE(logs.lines()[0].text.find(line), std::string::npos) << logs.lines()[0].text;
+        }
         logs.clear();
-        world.scenes().load(name);
-        step();
-        EXPECT_EQ(world.scenes().active_scene(), "A") << name;
-        EXPECT_TRUE(logs.contains("is not in the scene catalogue")) << name;
+        EXPECT_FALSE(world.scenes().load_now(name));
+        EXPECT_EQ(logs.count(LogLevel::error), 1u);
     }
     std::filesystem::remove(dir.parent_path() / "Outside.json");
+}
+
+// A bad entry of build.json keeps its place: the scenes after it keep their indices, and loading
+// the bad index says why instead of loading its neighbour.
+TEST_F(SceneTest, BadBuildEntriesKeepTheirPlace) {
+    write("A", R"({"objects": [{"name": "InA"}]})");
+    write("C", R"({"objects": [{"name": "InC"}]})");
+    catalogue(R"(["A", "Missing", 7, "C"])");
+    EXPECT_TRUE(logs.contains("field \"scenes[1]\": no scene file Missing.json"));
+    EXPECT_TRUE(logs.contains("field \"scenes[2]\": expected a scene name"));
+    EXPECT_EQ(world.scenes().scene_at(3), "C");
+    EXPECT_EQ(world.scenes().scene_at(1), std::nullopt);
+    ASSERT_TRUE(world.scenes().load_now("A"));
+    for (int index : {1, 2, 9}) {
+        SCOPED_TRACE(index);
+        logs.clear();
+        world.scenes().load(index);
+        EXPECT_EQ(world.scenes().load_async(index), nullptr);
+        step();
+        EXPECT_EQ(world.scenes().active_scene(), "A");
+        EXPECT_EQ(logs.count(LogLevel::error), 2u);
+        EXPECT_TRUE(logs.contains("No scene has build index " + std::to_string(index)));
+    }
+    world.scenes().load(3);
+    step();
+    EXPECT_EQ(world.scenes().active_scene(), "C");
 }
 
 TEST_F(SceneTest, LoadsTakeEffectAtTheEndOfTheFrameAndPersistingObjectsSurvive) {
@@ -314,16 +361,45 @@ TEST_F(SceneTest, TemplatesAreLaidOutWithTheirEntrysOverridesAndRelativePaths) {
     EXPECT_TRUE(logs.contains("templates nest too deep"));
 }
 
-TEST_F(SceneTest, AnUnreadableTargetKeepsTheCurrentScene) {
+// A broken or vanished scene file: one error line naming the scene, the file and the fault, by
+// every way of loading; the current scene stays.
+TEST_F(SceneTest, AnUnreadableTargetIsOneLineAndKeepsTheCurrentScene) {
     write("A", R"({"objects": [{"name": "InA"}]})");
     write("Broken", R"({"objects": [)");
-    catalogue(R"(["A", "Broken"])");
+    write("NotAnObject", R"([1, 2])");
+    write("Vanishing", R"({"objects": []})");
+    catalogue(R"(["A", "Broken", "NotAnObject", "Vanishing"])");
+    std::filesystem::remove(dir / "Vanishing.json"); // gone after the catalogue was read
+    world.scenes().set_lockstep(true);
     ASSERT_TRUE(world.scenes().load_now("A"));
-    world.scenes().load("Broken");
-    step();
-    EXPECT_EQ(world.scenes().active_scene(), "A");
-    EXPECT_NE(world.find_path("/InA"), nullptr);
-    EXPECT_TRUE(logs.contains("syntax error"));
+    const std::pair<const char*, const char*> cases[] = {
+        {"Broken", "Broken.json: syntax error"},
+        {"NotAnObject", "NotAnObject.json: expected an object"},
+        {"Vanishing", "Vanishing.json: cannot be read"},
+    };
+    for (auto [name, why] : cases) {
+        SCOPED_TRACE(name);
+        for (int way = 0; way < 3; ++way) {
+            logs.clear();
+            std::shared_ptr<AsyncLoad> op;
+            if (way == 0) world.scenes().load(name);
+            if (way == 1) ASSERT_NE(op = world.scenes().load_async(name), nullptr);
+            if (way == 2) EXPECT_FALSE(world.scenes().load_now(name));
+            step(way == 1 ? 6 : 1);
+            if (op) {
+                EXPECT_TRUE(op->is_done());
+                EXPECT_TRUE(op->failed());
+                EXPECT_EQ(op->progress(), 1.0f);
+            }
+            EXPECT_EQ(world.scenes().active_scene(), "A");
+            EXPECT_NE(world.find_path("/InA"), nullptr);
+            ASSERT_EQ(logs.lines().size(), 1u) << "way " << way;
+            const std::string& line = logs.lines()[0].text;
+            EXPECT_NE(line.find(std::string("Scene \"") + name + "\" could not be loaded ("), std::string::npos) << line;
+            EXPECT_NE(line.find(why), std::string::npos) << line;
+            if (way != 2) EXPECT_TRUE(line.ends_with("; the current scene stays")) << line;
+        }
+    }
 }
 
 } // namespace

@@ -1,9 +1,17 @@
 // The video player's play state in game time: time runs only while playing, pause keeps it, seeks
-// hold while paused and playing, and a known length ends or loops the clip.
+// hold while paused and playing, and a known length ends or loops the clip; a scene's clip that
+// cannot be read is reported and the player keeps its time.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
 #include "common/scene_fixture.h"
+#include "platform/assets.h"
 #include "platform/log.h"
+#include "platform/scene_file.h"
 #include "platform/video.h"
 #include "platform/world.h"
 
@@ -19,6 +27,48 @@ struct VideoTest : ::testing::Test {
         for (int i = 0; i < n; ++i) world.step(0.25);
     }
 };
+
+// A clip a scene names that cannot be read: one error line with file, object and field; the
+// player keeps its time all the same. A readable file, or no clip, says nothing.
+TEST_F(VideoTest, ASceneClipThatCannotBeReadIsOneLineAndThePlayerKeepsTime) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("cw_video_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::create_directories(dir / "assets" / "videos");
+    std::ofstream(dir / "assets" / "videos" / "da.mp4") << "ein Film";
+    std::ofstream(dir / "draussen.mp4") << "ein Film";
+    world.assets().set_root(dir / "assets");
+    const std::pair<std::string, const char*> cases[] = {
+        {"videos/fehlt.mp4", "no readable video file \"videos/fehlt.mp4\" under the assets folder"},
+        {"videos", "no readable video file \"videos\""}, // a folder is no file
+        {"../draussen.mp4", "\"../draussen.mp4\" is not a file name under the assets folder; refused"},
+        {(dir / "draussen.mp4").string(), "is not a file name under the assets folder; refused"},
+        {"videos\\da.mp4", "is not a file name under the assets folder; refused"},
+        {"videos/da.mp4", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& [clip, line] : cases) {
+        SCOPED_TRACE(clip);
+        logs.clear();
+        auto roots = instantiate_scene(world, parse_scene_text(R"({"objects": [{"name": "Film", "components": [
+            {"type": "VideoPlayer", "clip": )" + nlohmann::json(clip).dump() + R"(, "isPlaying": true}]}]})", "scenes/F.json"));
+        ASSERT_EQ(roots.size(), 1u);
+        if (line) {
+            ASSERT_EQ(logs.lines().size(), 1u);
+            EXPECT_NE(logs.lines()[0].text.find("scenes/F.json: object \"/Film\", component VideoPlayer, field \"clip\": "),
+                      std::string::npos) << logs.lines()[0].text;
+            EXPECT_NE(logs.lines()[0].text.find(line), std::string::npos) << logs.lines()[0].text;
+        } else {
+            EXPECT_TRUE(logs.lines().empty()) << logs.lines()[0].text;
+        }
+        auto* player = roots[0]->get_component<VideoPlayer>();
+        frames(2);
+        EXPECT_TRUE(player->is_playing());
+        EXPECT_DOUBLE_EQ(player->time(), 0.5);
+        world.destroy(roots[0]);
+        frames(1);
+    }
+    std::filesystem::remove_all(dir);
+}
 
 TEST_F(VideoTest, TimeAdvancesOnlyWhilePlayingAndSeeksHoldInEitherState) {
     video->clip = "videos/fehlt.mp4"; // no file and no decoder: the state runs all the same
