@@ -231,7 +231,8 @@ bool prepare_world(World& world, const Options& o) {
         world.clock().set_local_start(t);
     }
     if (!o.settings.empty()) {
-        if (!world.settings().load(o.settings)) return false;
+        // A broken settings file is one error line and the run goes on with the defaults.
+        world.settings().load(o.settings);
     } else {
         std::filesystem::path def = data_folder("", "settings.json");
         std::error_code ec;

@@ -204,6 +204,9 @@ TEST(Faults, TheAccessCodeNeverReachesTheOutput) {
             EXPECT_NE(run.output.find("scene = Hauptmenu\n"), std::string::npos) << run.output;
         } else {
             EXPECT_NE(run.output.find("[error] Settings file "), std::string::npos) << run.output;
+            // The run goes on with the defaults.
+            EXPECT_EQ(run.exit_code, 0) << run.output;
+            EXPECT_NE(run.output.find("scene = "), std::string::npos) << run.output;
         }
     }
     fs::remove_all(dir);
