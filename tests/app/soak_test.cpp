@@ -46,16 +46,12 @@ std::string first_minutes(const std::string& tour, int minutes) {
     return {};
 }
 
-class SoakStart : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};
-
-TEST_P(SoakStart, CountersStayLevelOverTheFirstMinutes) {
-    const auto [scene, tour] = GetParam();
+void expect_level_counters(const std::string& scene, const std::string& tour) {
     const std::string script = first_minutes(tour, kMinutes);
     ASSERT_FALSE(script.empty()) << tour << " has no end of minute " << kMinutes;
     const fs::path file = fs::temp_directory_path() / ("citywalk-soak-" + std::to_string(::getpid()) + "-" + scene + ".txt");
     std::ofstream(file) << script;
-    const auto run = testing_support::run_citywalk(std::string("--headless --scene ") + scene + " --script '" +
-                                                   file.string() + "'");
+    const auto run = testing_support::run_citywalk("--headless --scene " + scene + " --script '" + file.string() + "'");
     fs::remove(file);
     ASSERT_TRUE(run.exited);
     ASSERT_EQ(run.exit_code, 0) << run.output.substr(run.output.size() > 4000 ? run.output.size() - 4000 : 0);
@@ -84,10 +80,8 @@ TEST_P(SoakStart, CountersStayLevelOverTheFirstMinutes) {
     EXPECT_GT(std::stol(samples[kMinutes]["colliders"]), 20);
 }
 
-INSTANTIATE_TEST_SUITE_P(Districts, SoakStart,
-                         ::testing::Values(std::pair{"IstZustand", "tours/soak-istzustand.txt"},
-                                           std::pair{"SmartCity", "tours/soak-smartcity.txt"}),
-                         [](const auto& info) { return std::string(info.param.first); });
+TEST(SoakStart, IstZustandKeepsItsCountersLevel) { expect_level_counters("IstZustand", "tours/soak-istzustand.txt"); }
+TEST(SoakStart, SmartCityKeepsItsCountersLevel) { expect_level_counters("SmartCity", "tours/soak-smartcity.txt"); }
 
 } // namespace
 } // namespace cw
