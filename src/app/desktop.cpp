@@ -559,7 +559,7 @@ int run_desktop(const Options& options) {
     // D-Bus still up. Their teardown unloads Mesa's driver, whose globals held the only pointers
     // to its one-time allocations, and closes SDL's D-Bus connection without freeing its buffer:
     // checked at exit, those show as leaks with stacks that end in unloaded code, and a
-    // suppression by library cannot name them. Whatever of ours leaked is unreachable already now.
+    // suppression by library cannot name them. Anything of ours that leaked is unreachable here.
     __lsan_do_leak_check();
 #endif
     return code;

@@ -42,6 +42,21 @@ public:
         }
         return *this;
     }
+    // A move hands the listeners over; the count changes only by what the move left behind.
+    Event(Event&& other) : next_id_(other.next_id_) {
+        const auto before = static_cast<std::int64_t>(other.listeners_.size());
+        listeners_ = std::move(other.listeners_);
+        held(static_cast<std::int64_t>(listeners_.size() + other.listeners_.size()) - before);
+    }
+    Event& operator=(Event&& other) {
+        if (this != &other) {
+            const auto before = static_cast<std::int64_t>(listeners_.size() + other.listeners_.size());
+            listeners_ = std::move(other.listeners_);
+            next_id_ = other.next_id_;
+            held(static_cast<std::int64_t>(listeners_.size() + other.listeners_.size()) - before);
+        }
+        return *this;
+    }
     ~Event() { held(-static_cast<std::int64_t>(listeners_.size())); }
 
     // Returns an id for remove(). `owner` (optional) lets remove_owner() drop all of one owner's.

@@ -49,8 +49,8 @@ TEST(Event, EveryListenerPresentWhenARaiseBeginsIsCalledEvenIfRemovedMeanwhile) 
 }
 
 // The process-wide listener figure (print stats): adds, removals inside and outside a raise,
-// copies and destruction all keep it right, so a soak that sees it level sees no pile-up.
-TEST(Event, TheHeldListenerCountFollowsAddsRemovalsCopiesAndDestruction) {
+// copies, moves and destruction all keep it right, so a soak that sees it level sees no pile-up.
+TEST(Event, TheHeldListenerCountFollowsAddsRemovalsCopiesMovesAndDestruction) {
     const std::int64_t before = event_listeners_held();
     {
         Event<int> e;
@@ -71,6 +71,10 @@ TEST(Event, TheHeldListenerCountFollowsAddsRemovalsCopiesAndDestruction) {
         e.add([](int) {});
         copy = e;
         EXPECT_EQ(event_listeners_held(), before + 2);
+        Event<int> moved = std::move(copy);
+        EXPECT_EQ(event_listeners_held(), before + 2);
+        moved = std::move(e);
+        EXPECT_EQ(event_listeners_held(), before + 1);
     }
     EXPECT_EQ(event_listeners_held(), before);
 }
