@@ -33,6 +33,10 @@
 #include "platform/ui.h"
 #include "platform/world.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace cw {
 namespace {
 
@@ -553,7 +557,16 @@ private:
 
 int run_desktop(const Options& options) {
     Desktop desktop(options);
-    return desktop.run();
+    const int code = desktop.run();
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer build checks for leaks here, with the world gone but SDL, the GL context and
+    // D-Bus still up. Their teardown unloads Mesa's driver, whose globals held the only pointers
+    // to its one-time allocations, and closes SDL's D-Bus connection without freeing its buffer:
+    // checked at exit, those show as leaks with stacks that end in unloaded code, and a
+    // suppression by library cannot name them. Anything of ours that leaked is unreachable here.
+    __lsan_do_leak_check();
+#endif
+    return code;
 }
 
 } // namespace cw

@@ -5,13 +5,16 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 #include "app/register_all.h"
 #include "platform/assets.h"
 #include "platform/conversation.h"
+#include "platform/event.h"
 #include "platform/input.h"
 #include "platform/input_actions.h"
 #include "platform/log.h"
+#include "platform/physics.h"
 #include "platform/reflect.h"
 #include "platform/scene_manager.h"
 #include "platform/settings.h"
@@ -168,6 +171,14 @@ private:
             out("scene = " + world_.scenes().active_scene());
             return;
         }
+        if (w.size() == 2 && w[1] == "stats") {
+            out(engine_stats(world_));
+            return;
+        }
+        if (w.size() == 2 && w[1] == "memory") {
+            out("memory resident=" + std::to_string(resident_kib()) + " kB");
+            return;
+        }
         if (w.size() == 3 && w[1] == "variable") {
             auto value = world_.service<ConversationEngine>().variable(w[2]);
             out("variable " + w[2] + " = " + (value ? format_dialogue_value(*value) : "missing"));
@@ -211,6 +222,27 @@ private:
 };
 
 } // namespace
+
+std::string engine_stats(World& world) {
+    auto& talk = world.service<ConversationEngine>();
+    const ConversationController* running = talk.current_controller();
+    return "stats objects=" + std::to_string(world.object_count()) +
+           " components=" + std::to_string(world.component_count()) +
+           " perFrame=" + std::to_string(world.per_frame_count()) +
+           " routines=" + std::to_string(world.routine_count()) +
+           " listeners=" + std::to_string(event_listeners_held()) +
+           " colliders=" + std::to_string(world.physics().collider_count()) +
+           " contacts=" + std::to_string(world.physics().overlapping_pairs()) +
+           " conversation=" + format_bool(running != nullptr) +
+           " responses=" + std::to_string(running ? running->offered_responses().size() : 0);
+}
+
+long resident_kib() {
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    if (!(statm >> size >> resident)) return 0;
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
 
 std::string describe_object(World& world, const std::string& path) {
     GameObject* o = world.find_path(path);

@@ -29,6 +29,14 @@ bool load_first_scene(World& world, const Options& options);
 // The whole headless run: options to exit code.
 int run_headless(const Options& options);
 
+// "stats objects=N components=N perFrame=N routines=N listeners=N colliders=N contacts=N
+// conversation=False responses=N": the counts that must stay level while the game runs on (see
+// docs/soak.md).
+std::string engine_stats(World& world);
+
+// The process's resident set in KiB (from /proc/self/statm; 0 where it cannot be read).
+long resident_kib();
+
 // The printable state of an object ("PATH active=True activeInHierarchy=True position=(x, y, z)").
 std::string describe_object(World& world, const std::string& path);
 

@@ -4,6 +4,7 @@
 // raise began (every listener present at the start of a raise is called once).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <deque>
@@ -12,15 +13,57 @@ namespace cw {
 
 using ListenerId = std::uint64_t;
 
+namespace detail {
+// Listeners held by every event of the process (a removed one counts until it is erased).
+inline std::atomic<std::int64_t> event_listeners_held{0};
+} // namespace detail
+
+// The listeners that all events hold now: a cheap figure for spotting listeners that pile up.
+inline std::int64_t event_listeners_held() {
+    return detail::event_listeners_held.load(std::memory_order_relaxed);
+}
+
 template <class... Args>
 class Event {
 public:
     using Fn = std::function<void(Args...)>;
 
+    Event() = default;
+    // Copies and the destructor keep the process-wide count right.
+    Event(const Event& other) : listeners_(other.listeners_), next_id_(other.next_id_) {
+        held(static_cast<std::int64_t>(listeners_.size()));
+    }
+    Event& operator=(const Event& other) {
+        if (this != &other) {
+            held(-static_cast<std::int64_t>(listeners_.size()));
+            listeners_ = other.listeners_;
+            next_id_ = other.next_id_;
+            held(static_cast<std::int64_t>(listeners_.size()));
+        }
+        return *this;
+    }
+    // A move hands the listeners over; the count changes only by what the move left behind.
+    Event(Event&& other) : next_id_(other.next_id_) {
+        const auto before = static_cast<std::int64_t>(other.listeners_.size());
+        listeners_ = std::move(other.listeners_);
+        held(static_cast<std::int64_t>(listeners_.size() + other.listeners_.size()) - before);
+    }
+    Event& operator=(Event&& other) {
+        if (this != &other) {
+            const auto before = static_cast<std::int64_t>(listeners_.size() + other.listeners_.size());
+            listeners_ = std::move(other.listeners_);
+            next_id_ = other.next_id_;
+            held(static_cast<std::int64_t>(listeners_.size() + other.listeners_.size()) - before);
+        }
+        return *this;
+    }
+    ~Event() { held(-static_cast<std::int64_t>(listeners_.size())); }
+
     // Returns an id for remove(). `owner` (optional) lets remove_owner() drop all of one owner's.
     ListenerId add(Fn fn, const void* owner = nullptr) {
         ListenerId id = ++next_id_;
         listeners_.push_back({id, owner, std::move(fn), false});
+        held(1);
         return id;
     }
 
@@ -68,7 +111,10 @@ private:
 
     void compact() {
         if (depth_ > 0) return;
-        std::erase_if(listeners_, [](const Listener& l) { return l.removed; });
+        held(-static_cast<std::int64_t>(std::erase_if(listeners_, [](const Listener& l) { return l.removed; })));
+    }
+    static void held(std::int64_t change) {
+        detail::event_listeners_held.fetch_add(change, std::memory_order_relaxed);
     }
 
     std::deque<Listener> listeners_;

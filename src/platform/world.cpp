@@ -383,6 +383,12 @@ void World::dispatch(ListKind kind, std::uint8_t unused_bit, Call call) {
     compact(kind);
 }
 
+size_t World::component_count() const {
+    size_t n = 0;
+    for (auto& o : objects_) n += o->components().size();
+    return n;
+}
+
 size_t World::per_frame_count() const {
     size_t n = 0;
     for (auto& list : lists_)

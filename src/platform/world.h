@@ -82,6 +82,8 @@ public:
         return nullptr;
     }
     size_t object_count() const { return objects_.size(); }
+    // Components on all objects (a walk over them: for inspection, not for every frame).
+    size_t component_count() const;
     // Components on the every-frame, after-every-frame and physics-step lists (for tests).
     size_t per_frame_count() const;
 

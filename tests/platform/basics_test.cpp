@@ -48,6 +48,37 @@ TEST(Event, EveryListenerPresentWhenARaiseBeginsIsCalledEvenIfRemovedMeanwhile) 
     EXPECT_EQ(calls, (std::vector<int>{1, 2, 1}));
 }
 
+// The process-wide listener figure (print stats): adds, removals inside and outside a raise,
+// copies, moves and destruction all keep it right, so a soak that sees it level sees no pile-up.
+TEST(Event, TheHeldListenerCountFollowsAddsRemovalsCopiesMovesAndDestruction) {
+    const std::int64_t before = event_listeners_held();
+    {
+        Event<int> e;
+        ListenerId self = 0;
+        self = e.add([&](int) { e.remove(self); });
+        const ListenerId other = e.add([](int) {});
+        e.add([](int) {}, &before);
+        EXPECT_EQ(event_listeners_held(), before + 3);
+        e.raise(1); // the first one removes itself: erased once the raise is over
+        EXPECT_EQ(event_listeners_held(), before + 2);
+        e.remove(other);
+        EXPECT_EQ(event_listeners_held(), before + 1);
+        Event<int> copy = e;
+        EXPECT_EQ(event_listeners_held(), before + 2);
+        copy = Event<int>();
+        e.remove_owner(&before);
+        EXPECT_EQ(event_listeners_held(), before);
+        e.add([](int) {});
+        copy = e;
+        EXPECT_EQ(event_listeners_held(), before + 2);
+        Event<int> moved = std::move(copy);
+        EXPECT_EQ(event_listeners_held(), before + 2);
+        moved = std::move(e);
+        EXPECT_EQ(event_listeners_held(), before + 1);
+    }
+    EXPECT_EQ(event_listeners_held(), before);
+}
+
 TEST(LogFormat, NumbersBooleansAndVectors) {
     const std::pair<double, const char*> numbers[] = {
         {520000, "520000"}, {0.5, "0.5"}, {-3, "-3"}, {0, "0"}, {-0.0, "0"}, {1e20, "1e+20"}, {0.1, "0.1"},
