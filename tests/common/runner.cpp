@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <sys/wait.h>
 
+#include <gtest/gtest.h>
+
 namespace cw::testing_support {
 
 RunnerOutput run_citywalk(const std::string& arguments) {
@@ -18,6 +20,21 @@ RunnerOutput run_citywalk(const std::string& arguments) {
     r.exited = WIFEXITED(status);
     r.exit_code = r.exited ? WEXITSTATUS(status) : -1;
     return r;
+}
+
+size_t expect_in_order(const std::string& output, const std::vector<std::string>& lines, size_t from,
+                       bool show_output) {
+    size_t last = from;
+    for (const std::string& line : lines) {
+        const size_t found = output.find(line, from);
+        if (found == std::string::npos) {
+            ADD_FAILURE() << "missing, in order: " << line << (show_output ? output : std::string());
+            continue;
+        }
+        last = found;
+        from = found + 1;
+    }
+    return last;
 }
 
 } // namespace cw::testing_support

@@ -1,7 +1,9 @@
 // Runs the built citywalk from the repository root, as the tour tests do.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace cw::testing_support {
 
@@ -13,5 +15,11 @@ struct RunnerOutput {
 
 // `arguments` follow the program name, e.g. "--headless --script tours/counting.txt".
 RunnerOutput run_citywalk(const std::string& arguments);
+
+// Expects every one of `lines` in `output`, in this order, searching from `from`; a missing one
+// is a test failure that quotes it (and the output when `show_output`). Returns where the last
+// found line starts.
+size_t expect_in_order(const std::string& output, const std::vector<std::string>& lines, size_t from = 0,
+                       bool show_output = true);
 
 } // namespace cw::testing_support

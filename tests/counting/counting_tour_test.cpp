@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <sys/wait.h>
 
@@ -42,12 +43,7 @@ TEST(CountingTour, CountsAgainstTheCountdownAndReturnsWithItReset) {
         "/Zaehl Rig/Zeit abgelaufen active=False",
         "/Zaehl Rig/Autozaehler Text.text = 6\n",
     };
-    size_t at = 0;
-    for (const char* line : expected) {
-        size_t found = output.find(line, at);
-        EXPECT_NE(found, std::string::npos) << "missing, in order: " << line << output;
-        if (found != std::string::npos) at = found + 1;
-    }
+    testing_support::expect_in_order(output, {std::begin(expected), std::end(expected)});
     // The time-up step runs once.
     EXPECT_EQ(output.find("Zeit ist abgelaufen"), output.rfind("Zeit ist abgelaufen"));
     EXPECT_EQ(output.find("[error]"), std::string::npos) << output;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <sys/wait.h>
 
@@ -37,12 +38,8 @@ TEST(IntroDialogueTour, FollowsTheConversationWithItsSubtitles) {
             "/Canvas/Untertitel/Text 0 Text.text = Schau mal, so viele neue Bäume!\n",
             "/Canvas/Untertitel/Name 0 Text.text = Lena: \n",
         };
-        size_t at = 0;
-        for (const char* line : expected) {
-            size_t found = output.find(line, at);
-            EXPECT_NE(found, std::string::npos) << scene << " missing, in order: " << line << output;
-            if (found != std::string::npos) at = found + 1;
-        }
+        SCOPED_TRACE(scene);
+        testing_support::expect_in_order(output, {std::begin(expected), std::end(expected)});
         EXPECT_EQ(output.find("[error]"), std::string::npos) << output;
         EXPECT_EQ(output.find("[warning]"), std::string::npos) << output;
     }

@@ -5,20 +5,20 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/wait.h>
 
+#include "common/runner.h"
 #include "common/scene_fixture.h"
-#include "platform/assets.h"
 #include "frame/scene_loaders.h"
+#include "platform/assets.h"
 #include "platform/collision.h"
 #include "platform/input_actions.h"
 #include "platform/reflect.h"
 #include "platform/scene_manager.h"
 #include "platform/settings.h"
 #include "platform/ui.h"
-
-#include "common/runner.h"
 
 namespace cw {
 namespace {
@@ -354,12 +354,7 @@ TEST(SceneFlowTour, WrongCodeThenRightCodeThenLoadingIntoTheDistrict) {
                               "/Canvas/Ladebalken Image.fillAmount = 0.3\n",
                               "/Canvas/Ladebalken Image.fillAmount = 0.6\n",
                               "scene = IstZustand\n"};
-    size_t at = 0;
-    for (const char* line : expected) {
-        size_t found = output.find(line, at);
-        EXPECT_NE(found, std::string::npos) << "missing, in order: " << line << output;
-        if (found != std::string::npos) at = found + 1;
-    }
+    testing_support::expect_in_order(output, {std::begin(expected), std::end(expected)});
     EXPECT_EQ(output.find(Settings::kDefaultAccessCode), std::string::npos) << output;
     EXPECT_EQ(output.find("[error]"), std::string::npos) << output;
     EXPECT_EQ(output.find("[warning]"), std::string::npos) << output;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <sys/wait.h>
 
@@ -58,12 +59,7 @@ TEST(MeasuresTour, PlacesMeasuresWithinTheBudgetAndTheChartsFollow) {
         "[info] Subtrahiere: 12000\n",
         hud + "Zusatz/Zaehler Text.text = 538000\n",
     };
-    size_t at = 0;
-    for (const std::string& line : expected) {
-        size_t found = output.find(line, at);
-        EXPECT_NE(found, std::string::npos) << "missing, in order: " << line << output;
-        if (found != std::string::npos) at = found + 1;
-    }
+    testing_support::expect_in_order(output, {std::begin(expected), std::end(expected)});
     EXPECT_EQ(output.find("[error]"), std::string::npos) << output;
     EXPECT_EQ(output.find("[warning]"), std::string::npos) << output;
 }

@@ -7,11 +7,12 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <glm/gtc/quaternion.hpp>
+#include <iterator>
 #include <string>
 #include <sys/wait.h>
 
-#include <glm/gtc/quaternion.hpp>
-
+#include "common/runner.h"
 #include "platform/input.h"
 #include "platform/input_actions.h"
 #include "platform/log.h"
@@ -22,8 +23,6 @@
 #include "platform/world.h"
 #include "platform/xr.h"
 #include "player/rig_switching.h"
-
-#include "common/runner.h"
 
 namespace cw {
 namespace {
@@ -509,12 +508,7 @@ TEST(WalkAndWheelchairTour, WalkTeleportSeatAndRoll) {
         "/XR Origin active=True",
         "/Rollstuhl Rig active=False",
     };
-    size_t at = 0;
-    for (const char* line : expected) {
-        size_t found = output.find(line, at);
-        EXPECT_NE(found, std::string::npos) << "missing, in order: " << line << output;
-        if (found != std::string::npos) at = found + 1;
-    }
+    testing_support::expect_in_order(output, {std::begin(expected), std::end(expected)});
     EXPECT_EQ(output.find("[error]"), std::string::npos) << output;
     EXPECT_EQ(output.find("[warning]"), std::string::npos) << output;
 }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdio>
+#include <iterator>
 #include <set>
 #include <string>
 #include <sys/wait.h>
@@ -60,12 +61,7 @@ TEST(PropsStreetTour, SensorLampsDoorBoundaryHeadZonesAndPizzaReactAsThePlayerPa
         "/Pizzaausgabe/Pizza active=True", // served when the wheelchair reaches the counter
         "/Pizzaausgabe/Pizza active=False", // and taken away 10 s later
     };
-    size_t from = second;
-    for (const char* line : expected) {
-        size_t found = output.find(line, from);
-        EXPECT_NE(found, std::string::npos) << "missing, in order: " << line << output;
-        if (found != std::string::npos) from = found + 1;
-    }
+    testing_support::expect_in_order(output, {std::begin(expected), std::end(expected)}, second);
     EXPECT_EQ(output.find("[error]"), std::string::npos) << output;
     EXPECT_EQ(output.find("[warning]"), std::string::npos) << output;
 }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdio>
+#include <iterator>
 #include <set>
 #include <string>
 #include <sys/wait.h>
@@ -55,12 +56,7 @@ TEST(PropsTour, SensorLampsParcelScreenPlannerDoorAndBoundaryReactAsThePlayerPas
         "/Bezirksgrenzen/Grenze Ost MeshRenderer.enabled = False\n",
         "/Bezirksgrenzen/Grenze Nord MeshRenderer.enabled = False\n",
     };
-    size_t at = 0;
-    for (const char* line : expected) {
-        size_t found = output.find(line, at);
-        EXPECT_NE(found, std::string::npos) << "missing, in order: " << line << output;
-        if (found != std::string::npos) at = found + 1;
-    }
+    testing_support::expect_in_order(output, {std::begin(expected), std::end(expected)});
     // After its first 3 s the superblock's display shows a reading of its table.
     const std::string display = "/Messstation Superblock/Anzeige Text.text = ";
     const size_t first = output.find(display);

@@ -3,11 +3,10 @@
 // standing at red and the pedestrians waiting at red; then the pedestrian light on the side street.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
+
+#include "common/runner.h"
 
 namespace cw {
 namespace {
@@ -21,16 +20,11 @@ std::string side(const std::string& name, const std::string& field, const std::s
 }
 
 TEST(CrossingTour, RunsTwoCyclesOfMainStreetSideStreetAndPedestrians) {
-    const std::string command = std::string("cd '") + CITYWALK_SOURCE_DIR + "' && '" + CITYWALK_RUNNER +
-                                "' --headless --scene IstZustand --script tours/crossing.txt 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    std::array<char, 4096> buffer;
-    while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
-    int status = ::pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+    const testing_support::RunnerOutput run =
+        testing_support::run_citywalk("--headless --scene IstZustand --script tours/crossing.txt");
+    const std::string& output = run.output;
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.exit_code, 0) << output;
 
     std::vector<std::string> expected;
     auto add = [&](std::initializer_list<std::string> lines) { expected.insert(expected.end(), lines); };
@@ -87,13 +81,7 @@ TEST(CrossingTour, RunsTwoCyclesOfMainStreetSideStreetAndPedestrians) {
          side("Uebergang Seitenstrasse Ost", "peopleMoveState", "True"),
          side("Uebergang Seitenstrasse Ost", "waitingPassersbies", "0")});
 
-    size_t at = 0;
-    for (const std::string& line : expected) {
-        size_t found = output.find(line, at);
-        EXPECT_NE(found, std::string::npos) << "missing, in order: " << line;
-        if (found == std::string::npos) break;
-        at = found + 1;
-    }
+    testing_support::expect_in_order(output, expected, 0, /*show_output=*/false);
     EXPECT_EQ(output.find("[error]"), std::string::npos) << output;
     EXPECT_EQ(output.find("[warning]"), std::string::npos) << output;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <sys/wait.h>
 
@@ -37,12 +38,7 @@ TEST(UiTour, MinimapTogglesAndTheClimbingWall) {
         "/Kletterwand/Slots/Slot 1 children = 1\n",
         "/Kletterwand/Slots/Slot 6 children = 1\n",
     };
-    size_t at = 0;
-    for (const char* line : expected) {
-        size_t found = output.find(line, at);
-        EXPECT_NE(found, std::string::npos) << "missing, in order: " << line << output;
-        if (found != std::string::npos) at = found + 1;
-    }
+    testing_support::expect_in_order(output, {std::begin(expected), std::end(expected)});
     // Six holds after each run, each on its own slot.
     size_t runs = 0;
     for (size_t p = output.find("SlotPopulator.Holds = ["); p != std::string::npos;

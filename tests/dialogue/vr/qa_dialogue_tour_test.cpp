@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <sys/wait.h>
 
@@ -39,12 +40,7 @@ TEST(QaDialogueTour, StickAAndBLeadThroughTheConversation) {
         "/Dialogue Manager/Dialog Canvas active=True",
         ui + " active=False",
     };
-    size_t at = 0;
-    for (const std::string& line : expected) {
-        size_t found = output.find(line, at);
-        EXPECT_NE(found, std::string::npos) << "missing, in order: " << line << output;
-        if (found != std::string::npos) at = found + 1;
-    }
+    testing_support::expect_in_order(output, {std::begin(expected), std::end(expected)});
     // One stick step only: the stick was back at rest before the pause ended.
     EXPECT_EQ(output.find("Navigiere zur Antwort"), output.rfind("Navigiere zur Antwort"));
     EXPECT_EQ(output.find("[error]"), std::string::npos) << output;
