@@ -158,6 +158,8 @@ public:
     // variables are added with their start values, except those that exist already. Loading one
     // again does nothing and returns true.
     bool load_database(std::string_view asset_name);
+    // A database already read (parse_dialogue_database), taken over as load_database() does.
+    void add_database(std::string_view asset_name, std::unique_ptr<DialogueDatabase> database);
     bool is_loaded(std::string_view asset_name) const;
     const std::vector<std::unique_ptr<DialogueDatabase>>& databases() const { return databases_; }
     // Every variable back at its start value (the first database that declares it); variables no

@@ -226,7 +226,7 @@ SceneDesc parse_scene_text(const std::string& text, const std::string& file_labe
         try {
             json again = json::parse(text);
             (void)again;
-        } catch (const json::parse_error& e) {
+        } catch (const json::exception& e) { // a syntax error, or a number too large
             return unreadable(file_label, std::string("syntax error: ") + e.what());
         }
         return unreadable(file_label, "syntax error");

@@ -69,6 +69,9 @@ public:
 
     // Loads at once, between frames (the start of a run); false if not in the catalogue.
     bool load_now(std::string_view name);
+    // Where every load ends: the parsed scene `name` replaces the current one (its sky set, its
+    // objects created and enabled, scene_loaded raised).
+    void activate(const std::string& name, const SceneDesc& desc);
 
     // Headless runs: a background load advances one stage a frame, waiting for its worker, so
     // that the same run prints the same progress on every machine.
@@ -84,7 +87,6 @@ public:
 
 private:
     std::filesystem::path file_for(std::string_view name) const;
-    void activate(const std::string& name, const SceneDesc& desc);
 
     World& world_;
     std::filesystem::path folder_;
