@@ -1,14 +1,19 @@
 // The conversation database: the bytes are a database file, parsed and taken over by a fresh
 // engine; then every conversation is played through, choosing responses in turn and continuing
 // lines, for a bounded number of steps.
+// (Only the engine is linked in, not the game's components.)
 #include <memory>
 
 #include "fuzz_world.h"
 #include "platform/conversation.h"
+#include "platform/reflect.h"
 #include "platform/world.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    cw::World& world = cw::fuzz::shared_world();
+    // The engine's world: its clock and routines (line timers); no component types are needed.
+    static cw::TypeRegistry types;
+    static cw::World world{types};
+    cw::fuzz::quiet_log();
     std::unique_ptr<cw::DialogueDatabase> db =
         cw::parse_dialogue_database(cw::fuzz::as_text(data, size), "assets/dialogue/fuzz.json");
     if (!db) return 0;

@@ -10,7 +10,7 @@
 #include "platform/world.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    cw::World& world = cw::fuzz::shared_world();
+    cw::World& world = cw::fuzz::game_world();
     cw::AssetStore store(world);
     store.set_root(world.assets().root());
     std::string error;

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         k.begin_frame();
         return k;
     }();
-    cw::fuzz::shared_world(); // the quiet log
+    cw::fuzz::quiet_log();
     cw::InputActions actions;
     if (actions.load_text(cw::fuzz::as_text(data, size), "assets/input/actions.json")) {
         actions.set_control("<Gamepad>/leftStick", {0.6f, 0.8f, 0.0f, 0.0f});

@@ -10,7 +10,7 @@
 #include "platform/world.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    cw::World& world = cw::fuzz::shared_world();
+    cw::World& world = cw::fuzz::game_world();
     std::vector<cw::GameObject*> roots = world.roots();
     for (cw::GameObject* r : roots) world.destroy_immediate(r);
     cw::SceneDesc desc = cw::parse_scene_text(cw::fuzz::as_text(data, size), "scenes/Fuzz.json",

@@ -3,7 +3,7 @@
 #include "platform/settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    cw::fuzz::shared_world(); // the quiet log
+    cw::fuzz::quiet_log();
     cw::Settings settings;
     settings.load_text(cw::fuzz::as_text(data, size), "settings.json");
     return 0;

@@ -1,22 +1,16 @@
-#include "fuzz_world.h"
-
 #include "app/register_all.h"
+#include "fuzz_world.h"
 #include "platform/assets.h"
 #include "platform/input_actions.h"
-#include "platform/log.h"
 #include "platform/reflect.h"
 #include "platform/scene_manager.h"
 #include "platform/world.h"
 
 namespace cw::fuzz {
 
-std::filesystem::path repo_dir() { return CITYWALK_SOURCE_DIR; }
-
-World& shared_world() {
+World& game_world() {
     static World* world = [] {
-        // Millions of inputs, each with its error lines: the messages are still built, only not
-        // printed.
-        log::set_stdout_enabled(false);
+        quiet_log();
         static TypeRegistry types;
         register_all(types);
         auto* w = new World(types);
