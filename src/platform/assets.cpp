@@ -1,6 +1,7 @@
 #include "platform/assets.h"
 
 #include <fstream>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -64,9 +65,21 @@ Asset* AssetStore::load(std::string_view name, const TypeInfo* expected, std::st
     if (loading_.count(name)) return set_error("asset \"" + std::string(name) + "\" refers to itself");
     std::filesystem::path path = root_ / (std::string(name) + ".json");
     std::string file = path.string();
-    std::ifstream in(path);
+    std::ifstream in(path, std::ios::binary);
     if (!in) return set_error("no asset \"" + std::string(name) + "\" (" + file + ")");
-    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+    std::stringstream text;
+    text << in.rdbuf();
+    return load_text(name, text.str(), file, expected, error);
+}
+
+Asset* AssetStore::load_text(std::string_view name, const std::string& text, const std::string& file,
+                             const TypeInfo* expected, std::string* error) {
+    auto set_error = [&](std::string e) {
+        if (error) *error = e;
+        return nullptr;
+    };
+    if (assets_.count(name)) return set_error("asset \"" + std::string(name) + "\" is loaded already");
+    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
     if (j.is_discarded() || !j.is_object()) return set_error(file + ": syntax error");
     auto type_it = j.find("type");
     if (type_it == j.end() || !type_it->is_string()) return set_error(file + ", field \"type\": expected a type name");

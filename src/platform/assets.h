@@ -40,6 +40,10 @@ public:
     // The asset NAME (assets/NAME.json), loaded on first use. `expected` (optional) is the type
     // the reference asks for. Returns nullptr after logging an error naming file and field.
     Asset* load(std::string_view name, const TypeInfo* expected, std::string* error);
+    // The asset NAME read from `text` (the contents of `file`, as named in messages) and kept as
+    // if loaded from the file; load() ends here once it has read the file.
+    Asset* load_text(std::string_view name, const std::string& text, const std::string& file,
+                     const TypeInfo* expected, std::string* error);
     // A path under the assets folder for a file asset (sound, image); empty if the name would
     // leave the folder or the file does not exist.
     std::filesystem::path file(std::string_view name) const;

@@ -390,7 +390,7 @@ std::unique_ptr<DialogueDatabase> parse_dialogue_database(const std::string& tex
     json j;
     try {
         j = json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) { // a syntax error, or a number too large
         log::error(file + ": not a readable JSON file: " + e.what());
         return nullptr;
     }
@@ -469,11 +469,15 @@ bool ConversationEngine::load_database(std::string_view asset_name, std::string_
     }
     std::unique_ptr<DialogueDatabase> db = parse_dialogue_database(text.str(), label);
     if (!db) return false;
+    add_database(asset_name, std::move(db));
+    return true;
+}
+
+void ConversationEngine::add_database(std::string_view asset_name, std::unique_ptr<DialogueDatabase> db) {
     db->name = std::string(asset_name);
     for (auto& [name, value] : db->variables)
         if (!variables_.contains(name)) variables_.emplace(name, value);
     databases_.push_back(std::move(db));
-    return true;
 }
 
 void ConversationEngine::reset_database_keep_loaded() {

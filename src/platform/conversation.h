@@ -160,6 +160,8 @@ public:
     // `from` says where the name was set ("DialogueSystemController on /X, field \"databases[0]\""),
     // for the error line of a name that would leave the assets folder or a missing file.
     bool load_database(std::string_view asset_name, std::string_view from = {});
+    // A database already read (parse_dialogue_database), taken over as load_database() does.
+    void add_database(std::string_view asset_name, std::unique_ptr<DialogueDatabase> database);
     bool is_loaded(std::string_view asset_name) const;
     const std::vector<std::unique_ptr<DialogueDatabase>>& databases() const { return databases_; }
     // Every variable back at its start value (the first database that declares it); variables no

@@ -166,22 +166,30 @@ struct Parsed {
 } // namespace
 
 bool InputActions::load(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        log::error("Input actions file " + file.string() + ": cannot be read");
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    return load_text(text.str(), file.string());
+}
+
+bool InputActions::load_text(const std::string& text, const std::string& label) {
     using nlohmann::json;
-    const std::string label = file.string();
     auto fail = [&](const std::string& what) {
         log::error("Input actions file " + label + ": " + what + "; no action is loaded from it");
         return false;
     };
 
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return fail("cannot be read");
-    std::stringstream text;
-    text << in.rdbuf();
     json doc;
     try {
-        doc = json::parse(text.str());
+        doc = json::parse(text);
     } catch (const json::parse_error& e) {
         return fail("syntax error at byte " + std::to_string(e.byte));
+    } catch (const json::out_of_range& e) {
+        return fail(e.what()); // a number too large, quoted
     }
     if (!doc.is_object()) return fail("expected an object with \"actions\"");
     for (auto it = doc.begin(); it != doc.end(); ++it)

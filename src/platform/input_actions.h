@@ -167,6 +167,8 @@ class InputActions {
 public:
     // Loads the actions file; returns false after logging an error naming file and field.
     bool load(const std::filesystem::path& file);
+    // The same for text already read; `label` names the file in messages.
+    bool load_text(const std::string& text, const std::string& label);
     InputAction* find(std::string_view name) const;
     const std::vector<std::unique_ptr<InputAction>>& all() const { return actions_; }
     InputAction& add(std::string name, ActionType type); // for tests and code-built set-ups

@@ -24,6 +24,23 @@ bool read_vec3(const json& v, glm::vec3& out) {
 
 constexpr int kMaxTemplateDepth = 8;
 
+// Describing objects, copying a template and the sky recurse into the document: a file that nests
+// deeper than this is refused before any of that (authored scenes nest under 20 levels).
+constexpr size_t kMaxNesting = 256;
+std::string too_deep() { return "arrays and objects nest deeper than " + std::to_string(kMaxNesting) + " levels"; }
+
+bool nests_too_deep(const json& root) {
+    std::vector<std::pair<const json*, size_t>> open{{&root, 1}};
+    while (!open.empty()) {
+        auto [value, depth] = open.back();
+        open.pop_back();
+        if (!value->is_structured()) continue;
+        if (depth > kMaxNesting) return true;
+        for (const json& item : *value) open.push_back({&item, depth + 1});
+    }
+    return false;
+}
+
 // Paths in a template that begin with "./" are relative to the template's root object.
 void rebase_paths(json& value, const std::string& root_path) {
     if (value.is_string()) {
@@ -46,6 +63,7 @@ const json* template_object(SceneDesc& scene, const std::string& name, std::stri
     json j = json::parse(in, nullptr, false);
     if (j.is_discarded() || !j.is_object() || !j.contains("object") || !j["object"].is_object())
         return error = file.string() + ": expected {\"object\": {...}}", nullptr;
+    if (nests_too_deep(j)) return error = file.string() + ": " + too_deep(), nullptr;
     return &scene.templates.emplace(name, std::move(j["object"])).first->second;
 }
 
@@ -66,8 +84,13 @@ bool expand_template(json& entry, const std::string& parent_path, const std::str
         return false;
     }
     json merged = *object;
+    auto string_name = [](const json& o) {
+        auto it = o.find("name");
+        return it != o.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    // A name that is no string is reported when the merged object is described.
     std::string name = entry.contains("name") && entry["name"].is_string() ? entry["name"].get<std::string>()
-                       : merged.value("name", std::string());
+                                                                            : string_name(merged);
     if (merged.contains("components")) rebase_paths(merged["components"], parent_path + "/" + name);
     if (merged.contains("children")) rebase_paths(merged["children"], parent_path + "/" + name);
     for (auto& [key, value] : entry.items()) {
@@ -230,11 +253,12 @@ SceneDesc parse_scene_text(const std::string& text, const std::string& file_labe
         try {
             json again = json::parse(text);
             (void)again;
-        } catch (const json::parse_error& e) {
+        } catch (const json::exception& e) { // a syntax error, or a number too large
             return unreadable(file_label, std::string("syntax error: ") + e.what());
         }
         return unreadable(file_label, "syntax error");
     }
+    if (nests_too_deep(root)) return unreadable(file_label, too_deep());
     return describe(root, file_label, assets);
 }
 
@@ -249,6 +273,7 @@ SceneDesc parse_scene_file(const std::filesystem::path& file, std::atomic<int>* 
     json root = json::parse(text, nullptr, false);
     if (stage) stage->store(2);
     if (root.is_discarded()) return parse_scene_text(text, file.string(), assets);
+    if (nests_too_deep(root)) return unreadable(file.string(), too_deep());
     SceneDesc scene = describe(root, file.string(), assets);
     if (stage) stage->store(3);
     return scene;

@@ -82,6 +82,9 @@ public:
 
     // Loads at once, between frames (the start of a run); false if not in the catalogue.
     bool load_now(std::string_view name);
+    // Where every load ends: the parsed scene `name` replaces the current one (its sky set, its
+    // objects created and enabled, scene_loaded raised).
+    void activate(const std::string& name, const SceneDesc& desc);
 
     // Headless runs: a background load advances one stage a frame, waiting for its worker, so
     // that the same run prints the same progress on every machine.
@@ -100,7 +103,6 @@ private:
     // The name if it can be loaded, else nullopt after one error line ending in `outcome`.
     std::optional<std::string> checked(std::string_view name, const char* outcome) const;
     std::optional<std::string> checked(int build_index, const char* outcome) const;
-    void activate(const std::string& name, const SceneDesc& desc);
 
     World& world_;
     std::filesystem::path folder_;

@@ -1,6 +1,7 @@
 #include "platform/settings.h"
 
 #include <fstream>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -14,13 +15,22 @@ bool Settings::load(const std::filesystem::path& file) {
         log::error("Settings file " + file.string() + " cannot be read; the defaults stay");
         return false;
     }
+    std::stringstream text;
+    text << in.rdbuf();
+    return load_text(text.str(), file);
+}
+
+bool Settings::load_text(const std::string& text, const std::filesystem::path& file) {
     nlohmann::json j;
     try {
-        j = nlohmann::json::parse(in);
+        j = nlohmann::json::parse(text);
     } catch (const nlohmann::json::parse_error& e) {
         // Only the position: the parser's own message quotes the text it read, the code included.
         log::error("Settings file " + file.string() + ": syntax error at byte " + std::to_string(e.byte) +
                    "; the defaults stay");
+        return false;
+    } catch (const nlohmann::json::out_of_range&) {
+        log::error("Settings file " + file.string() + ": a number too large to read; the defaults stay");
         return false;
     }
     if (!j.is_object()) {

@@ -14,6 +14,9 @@ public:
     // Reads the file; a missing or broken file logs an error (naming file and field) and keeps
     // the defaults for what could not be read.
     bool load(const std::filesystem::path& file);
+    // The same for text already read; `file` names it in messages and is the base of a relative
+    // streamingAssets folder.
+    bool load_text(const std::string& text, const std::filesystem::path& file);
 
     const std::string& access_code() const { return access_code_; }
     void set_access_code(std::string code) { access_code_ = std::move(code); }

@@ -383,8 +383,12 @@ TEST_F(SceneTest, AnUnreadableTargetIsOneLineAndKeepsTheCurrentScene) {
             logs.clear();
             std::shared_ptr<AsyncLoad> op;
             if (way == 0) world.scenes().load(name);
-            if (way == 1) ASSERT_NE(op = world.scenes().load_async(name), nullptr);
-            if (way == 2) EXPECT_FALSE(world.scenes().load_now(name));
+            if (way == 1) {
+                ASSERT_NE(op = world.scenes().load_async(name), nullptr);
+            }
+            if (way == 2) {
+                EXPECT_FALSE(world.scenes().load_now(name));
+            }
             step(way == 1 ? 6 : 1);
             if (op) {
                 EXPECT_TRUE(op->is_done());
@@ -397,7 +401,9 @@ TEST_F(SceneTest, AnUnreadableTargetIsOneLineAndKeepsTheCurrentScene) {
             const std::string& line = logs.lines()[0].text;
             EXPECT_NE(line.find(std::string("Scene \"") + name + "\" could not be loaded ("), std::string::npos) << line;
             EXPECT_NE(line.find(why), std::string::npos) << line;
-            if (way != 2) EXPECT_TRUE(line.ends_with("; the current scene stays")) << line;
+            if (way != 2) {
+                EXPECT_TRUE(line.ends_with("; the current scene stays")) << line;
+            }
         }
     }
 }
