@@ -37,4 +37,14 @@ size_t expect_in_order(const std::string& output, const std::vector<std::string>
     return last;
 }
 
+std::vector<std::string> printed_values(const std::string& output, const std::string& prefix) {
+    std::vector<std::string> values;
+    for (size_t at = output.find(prefix); at != std::string::npos; at = output.find(prefix, at + 1)) {
+        if (at != 0 && output[at - 1] != '\n') continue;
+        const size_t value = at + prefix.size();
+        values.push_back(output.substr(value, output.find('\n', value) - value));
+    }
+    return values;
+}
+
 } // namespace cw::testing_support

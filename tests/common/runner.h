@@ -22,4 +22,7 @@ RunnerOutput run_citywalk(const std::string& arguments);
 size_t expect_in_order(const std::string& output, const std::vector<std::string>& lines, size_t from = 0,
                        bool show_output = true);
 
+// The values of the lines of `output` that start with `prefix` ("/A Text.text = "), in order.
+std::vector<std::string> printed_values(const std::string& output, const std::string& prefix);
+
 } // namespace cw::testing_support

@@ -23,16 +23,11 @@ TEST(PropsStreetTour, SensorLampsDoorBoundaryHeadZonesAndPizzaReactAsThePlayerPa
     EXPECT_EQ(run.exit_code, 0) << output;
 
     // The main street's display: its scene text first, then one of its readings.
-    const std::string display = "/Messstation Hauptstrasse/Anzeige Text.text = ";
-    size_t first = output.find(display);
-    ASSERT_NE(first, std::string::npos) << output;
-    EXPECT_EQ(output.compare(first, display.size() + 3, display + "--\n"), 0) << output;
-    size_t second = output.find(display, first + 1);
-    ASSERT_NE(second, std::string::npos) << output;
-    const size_t at = second + display.size();
-    const std::string reading = output.substr(at, output.find('\n', at) - at);
+    const auto display = testing_support::printed_values(output, "/Messstation Hauptstrasse/Anzeige Text.text = ");
+    ASSERT_EQ(display.size(), 2u) << output;
+    EXPECT_EQ(display[0], "--");
     const std::set<std::string> main_street = {"27", "32", "36", "28", "26", "35", "31"};
-    EXPECT_TRUE(main_street.count(reading)) << reading;
+    EXPECT_TRUE(main_street.count(display[1])) << display[1];
 
     const char* expected[] = {
         "/Laterne Bewegungsmelder/Leuchte Light.intensity = 6\n",
@@ -61,7 +56,7 @@ TEST(PropsStreetTour, SensorLampsDoorBoundaryHeadZonesAndPizzaReactAsThePlayerPa
         "/Pizzaausgabe/Pizza active=True", // served when the wheelchair reaches the counter
         "/Pizzaausgabe/Pizza active=False", // and taken away 10 s later
     };
-    testing_support::expect_in_order(output, {std::begin(expected), std::end(expected)}, second);
+    testing_support::expect_in_order(output, {std::begin(expected), std::end(expected)});
     EXPECT_EQ(output.find("[error]"), std::string::npos) << output;
     EXPECT_EQ(output.find("[warning]"), std::string::npos) << output;
 }

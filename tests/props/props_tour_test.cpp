@@ -58,14 +58,10 @@ TEST(PropsTour, SensorLampsParcelScreenPlannerDoorAndBoundaryReactAsThePlayerPas
     };
     testing_support::expect_in_order(output, {std::begin(expected), std::end(expected)});
     // After its first 3 s the superblock's display shows a reading of its table.
-    const std::string display = "/Messstation Superblock/Anzeige Text.text = ";
-    const size_t first = output.find(display);
-    const size_t second = first == std::string::npos ? first : output.find(display, first + 1);
-    ASSERT_NE(second, std::string::npos) << output;
-    const size_t value = second + display.size();
-    const std::string reading = output.substr(value, output.find('\n', value) - value);
+    const auto display = testing_support::printed_values(output, "/Messstation Superblock/Anzeige Text.text = ");
+    ASSERT_EQ(display.size(), 2u) << output;
     const std::set<std::string> superblock = {"2", "3", "4", "5", "6", "7"};
-    EXPECT_TRUE(superblock.count(reading)) << reading;
+    EXPECT_TRUE(superblock.count(display[1])) << display[1];
 
     EXPECT_EQ(output.find("[error]"), std::string::npos) << output;
     EXPECT_EQ(output.find("[warning]"), std::string::npos) << output;
