@@ -1,4 +1,5 @@
-// Engine core benchmarks: the every-frame dispatch, the idle case, and loading a scene file.
+// Engine core benchmarks: the every-frame dispatch, the idle case, destruction with look-ups, and
+// loading a scene file.
 // Figures and how to run them: docs/benchmarks.md.
 #include <benchmark/benchmark.h>
 
@@ -77,6 +78,37 @@ void FrameDispatchIdle(benchmark::State& state) {
     state.counters["per_component"] = per_component(state, n);
 }
 BENCHMARK(FrameDispatchIdle)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// Destruction and look-ups ----------------------------------------------------------------------
+
+// A frame in a world of N objects in which 10 short-lived objects are made and destroyed (spawned
+// cars, parcels) and the main camera is looked up by tag: the look-up finds the first match in
+// creation order, so destruction leaves the order alone. `find_us` is one look-up alone.
+void DestroyAndFind(benchmark::State& state) {
+    const std::int64_t n = state.range(0);
+    World world;
+    build_flat<Idle>(world, n);
+    GameObject* camera = world.create_object("Kamera");
+    camera->set_tag("MainCamera");
+    world.create_object("Kamera 2")->set_tag("MainCamera");
+    for (int i = 0; i < 3; ++i) world.step(kFrame);
+    GameObject* spawned[10];
+    double find_us = 0;
+    for (auto _ : state) {
+        for (GameObject*& o : spawned) o = world.create_object("Auto");
+        for (GameObject* o : spawned) world.destroy(o);
+        world.step(kFrame);
+        const auto t0 = std::chrono::steady_clock::now();
+        GameObject* found = world.find_with_tag("MainCamera");
+        find_us += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+        if (found != camera) {
+            state.SkipWithError("the look-up lost creation order");
+            return;
+        }
+    }
+    state.counters["find_us"] = benchmark::Counter(find_us, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(DestroyAndFind)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // Scene loading ----------------------------------------------------------------------------------
 

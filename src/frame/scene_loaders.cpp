@@ -33,7 +33,7 @@ void check_access_code(World& world, InputField& field) {
     if (access_code_matches(field.text, world.settings().access_code()))
         world.scenes().load("Hauptmenu");
     else
-        field.set_text(kWrongAccessCodeMessage);
+        field.show_message(kWrongAccessCodeMessage);
 }
 
 void LoadOnEnter::on_update() {

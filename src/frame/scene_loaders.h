@@ -30,7 +30,8 @@ bool access_code_matches(std::string_view typed, std::string_view code);
 
 // The gate step shared by LoadOnEnter and LoadMainMenuPW: the field's text against the access-code
 // setting; a match loads "Hauptmenu", anything else (the wrong-code message included) replaces the
-// text with "Falsches Passwort". Nothing is logged either way, so the code never reaches the log.
+// text with the message "Falsches Passwort", readable in the masked field until the player edits
+// it. Nothing is logged either way, so the code never reaches the log.
 void check_access_code(World& world, InputField& field);
 
 // Checks the code when Return goes down. Expects `inputText`: the gate's input field.

@@ -589,10 +589,22 @@ void ConversationEngine::notify_participants(GameObject* who, GameObject* other,
     if (!who || !other) return;
     // Handles: a handler may destroy a participant or a listener.
     std::vector<std::pair<Handle<Component>, ConversationStartListener*>> listeners;
+    std::vector<std::pair<Handle<Component>, ConversationStartListener*>> late;
     for (auto& comp : who->components())
-        if (comp->is_active_and_enabled())
-            if (auto* l = dynamic_cast<ConversationStartListener*>(comp.get())) listeners.emplace_back(comp.get(), l);
+        if (auto* l = dynamic_cast<ConversationStartListener*>(comp.get())) {
+            if (comp->is_active_and_enabled())
+                listeners.emplace_back(comp.get(), l);
+            else if (world_.in_activation() && comp->alive())
+                late.emplace_back(comp.get(), l);
+        }
     ObjectRef other_ref = other;
+    // A conversation started while its participant is being activated (a trigger's enable step)
+    // reaches the listeners that the same activation enables after it, once it has enabled them.
+    for (auto& [comp, l] : late)
+        world_.after_activation([this, comp = comp, l = l, other_ref, run] {
+            if (run == run_ && active_ && other_ref && comp && comp->is_active_and_enabled())
+                l->on_conversation_start(*other_ref);
+        });
     for (auto& [comp, l] : listeners) {
         if (run != run_ || !active_ || !other_ref) return;
         if (comp) l->on_conversation_start(*other);

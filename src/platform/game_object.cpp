@@ -37,6 +37,7 @@ void GameObject::refresh_activity() {
     // The whole subtree's activity is settled first, so every hook sees the final state of its
     // children; then creation runs for the subtree, then enabling (or disabling), parents first.
     set_hierarchy_activity(now);
+    World::ActivationPass pass(*world_);
     if (now) run_creation();
     run_activity_hooks(now);
 }
@@ -146,7 +147,6 @@ void GameObject::set_rotation(const glm::quat& r) {
     local_rotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * r) : glm::normalize(r);
 }
 
-namespace {
 // Euler degrees applied in the order z, x, y (roll, pitch, yaw), as scene authors expect.
 glm::quat quat_from_euler(const glm::vec3& deg) {
     glm::vec3 r = glm::radians(deg);
@@ -154,12 +154,14 @@ glm::quat quat_from_euler(const glm::vec3& deg) {
            glm::angleAxis(r.z, glm::vec3(0, 0, 1));
 }
 
+namespace {
 float wrap_degrees(float d) {
     d = std::fmod(d, 360.0f);
     if (d < 0) d += 360.0f;
     if (d >= 359.9999f) d = 0;
     return d;
 }
+} // namespace
 
 glm::vec3 euler_from_quat(const glm::quat& q) {
     // Inverse of quat_from_euler (Y * X * Z).
@@ -177,7 +179,6 @@ glm::vec3 euler_from_quat(const glm::quat& q) {
     }
     return {wrap_degrees(glm::degrees(x)), wrap_degrees(glm::degrees(y)), wrap_degrees(glm::degrees(z))};
 }
-} // namespace
 
 glm::vec3 GameObject::local_euler_angles() const { return euler_from_quat(local_rotation_); }
 void GameObject::set_local_euler_angles(const glm::vec3& d) { local_rotation_ = quat_from_euler(d); }

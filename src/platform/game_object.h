@@ -18,6 +18,10 @@ namespace cw {
 
 class World;
 
+// Euler degrees, applied z, then x, then y, to a rotation; and back, each angle in 0..360.
+glm::quat quat_from_euler(const glm::vec3& degrees);
+glm::vec3 euler_from_quat(const glm::quat& rotation);
+
 class GameObject : public Lifetime {
 public:
     GameObject(World& world, std::string name);

@@ -1,6 +1,7 @@
 #include "platform/reflect.h"
 
 #include "platform/component.h"
+#include "platform/log.h"
 
 namespace cw {
 
@@ -21,7 +22,16 @@ const TypeInfo* TypeRegistry::find(std::type_index type) const {
 
 TypeInfo& TypeRegistry::add(std::string name, std::type_index type) {
     auto it = by_name_.find(name);
-    if (it != by_name_.end()) return *it->second;
+    if (it != by_name_.end()) {
+        if (it->second->cpp_type == type) return *it->second;
+        // Two classes under one name would share fields and factories: the first one keeps the
+        // name, and the second registration writes into a record that nothing looks up.
+        log::error("The type name \"" + name + "\" is already registered for another class; the second registration is refused");
+        refused_.push_back(std::make_unique<TypeInfo>());
+        refused_.back()->name = std::move(name);
+        refused_.back()->cpp_type = type;
+        return *refused_.back();
+    }
     auto info = std::make_unique<TypeInfo>();
     info->name = name;
     info->cpp_type = type;
@@ -48,10 +58,13 @@ std::string print_field(const TypeInfo& type, const Component& c, std::string_vi
         if (found) *found = true;
         return c.enabled() ? "True" : "False";
     }
-    const FieldInfo* f = type.field(field_name);
-    if (found) *found = f != nullptr;
-    if (!f) return {};
-    return f->print(static_cast<const void*>(&c));
+    if (const FieldInfo* f = type.field(field_name)) {
+        if (found) *found = true;
+        return f->print(static_cast<const void*>(&c));
+    }
+    std::optional<std::string> named = type.print_named_value ? type.print_named_value(c, field_name) : std::nullopt;
+    if (found) *found = named.has_value();
+    return named.value_or(std::string());
 }
 
 } // namespace cw

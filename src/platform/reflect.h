@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -75,6 +76,9 @@ struct TypeInfo {
     std::function<bool(const Component&)> is_instance;
     std::vector<FieldInfo> fields;
     std::vector<std::pair<std::string, std::function<void(Component&)>>> operations;
+    // Values a component holds by name beside its fields (an animator's bool parameters): the
+    // printed value, or nothing when the component has no value of that name.
+    std::function<std::optional<std::string>(const Component&, std::string_view name)> print_named_value;
 
     const FieldInfo* field(std::string_view field_name) const;
     const std::function<void(Component&)>* operation(std::string_view op_name) const;
@@ -90,9 +94,13 @@ public:
 
     const TypeInfo* find(std::string_view name) const;
     const TypeInfo* find(std::type_index type) const;
-    // Adds a type or returns the one of that name (registration is idempotent).
+    // Adds a type or returns the one of that name (registering the same class again is
+    // harmless). A name already taken by another class is refused with an error line: the
+    // returned record is kept apart and never found.
     TypeInfo& add(std::string name, std::type_index type);
     size_t size() const { return by_name_.size(); }
+    // Registrations refused because their name belonged to another class.
+    size_t refused_count() const { return refused_.size(); }
 
     template <class T>
     TypeBuilder<T> component(std::string name);
@@ -102,12 +110,14 @@ public:
 private:
     std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> by_name_;
     std::unordered_map<std::type_index, TypeInfo*> by_type_;
+    std::vector<std::unique_ptr<TypeInfo>> refused_;
 };
 
 // Engine types (UI, media, drawing, physics stand-ins) register here.
 void register_platform(TypeRegistry& registry);
 
-// Prints the field `field_name` of a component ("True", "(1, 2, 3)", "/Path", "null").
+// Prints the field `field_name` of a component ("True", "(1, 2, 3)", "/Path", "null"), or a value
+// it holds by that name; `found` tells whether there was either.
 std::string print_field(const TypeInfo& type, const Component& c, std::string_view field_name, bool* found);
 
 } // namespace cw

@@ -148,18 +148,17 @@ struct FieldCodec<glm::vec4> : PlainCodec<glm::vec4> {
     }
     static std::string print(const glm::vec4& v) { return format_vec4(v); }
 };
-// Rotations read as Euler degrees [x, y, z] and print as Euler degrees.
+// Rotations read as Euler degrees [x, y, z], as an object's `rotation` in a scene file does, and
+// print the same way, "(x, y, z)" with each angle in 0..360, so a printed value reads back.
 template <>
 struct FieldCodec<glm::quat> : PlainCodec<glm::quat> {
     static bool read(glm::quat& v, const nlohmann::json& j, LoadContext& ctx) {
         glm::vec3 e;
         if (!detail::read_floats(j, &e.x, 3, ctx, "[x, y, z] in degrees")) return false;
-        glm::vec3 r = glm::radians(e);
-        v = glm::angleAxis(r.y, glm::vec3(0, 1, 0)) * glm::angleAxis(r.x, glm::vec3(1, 0, 0)) *
-            glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+        v = quat_from_euler(e);
         return true;
     }
-    static std::string print(const glm::quat& q) { return format_vec4({q.x, q.y, q.z, q.w}); }
+    static std::string print(const glm::quat& q) { return format_vec3(euler_from_quat(q)); }
 };
 
 template <>

@@ -6,6 +6,7 @@
 #include "platform/reflect_build.h"
 #include "platform/rendering.h"
 #include "platform/ui.h"
+#include "platform/video.h"
 #include "platform/xr.h"
 
 namespace cw {
@@ -184,7 +185,8 @@ void register_ui(TypeRegistry& registry) {
         .field("characterLimit", &InputField::characterLimit)
         .field("contentType", &InputField::contentType)
         // A password field prints what the screen shows, a dot per character, so that neither a
-        // script's print nor the inspector ever shows a typed code.
+        // script's print nor the inspector ever shows a typed code; a message the game put there
+        // (the wrong-code notice) prints as text.
         .print_as("text", [](const InputField& f) { return f.display_text(); });
     selectable_fields(field);
 
@@ -220,7 +222,7 @@ void register_platform(TypeRegistry& registry) {
     register_models(registry); // Material, MeshRenderer, Light, Camera, Animator, FirstPersonController
     register_xr(registry); // the XR rig, controllers, ray interactors and teleportation
     register_audio(registry); // AudioSource
-    // Media types (AudioSource, VideoPlayer) are registered here.
+    register_video(registry); // VideoPlayer
 }
 
 } // namespace cw

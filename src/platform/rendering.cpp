@@ -514,11 +514,20 @@ void register_models(TypeRegistry& registry) {
         .field("nearClipPlane", &Camera::nearClipPlane)
         .field("farClipPlane", &Camera::farClipPlane);
 
+    // `state` reads as the start state and prints the state that plays now (the start state until
+    // another is played); a copy starts in the template's start state.
     auto animator = registry.component<Animator>("Animator");
-    animator.field("state", &Animator::state).field("states", &Animator::states);
+    animator.field("state", &Animator::state)
+        .print_as("state", [](const Animator& a) { return a.current_state(); })
+        .field("states", &Animator::states);
     add_map_field<Animator, Component>(animator.info(), "parameters", &Animator::parameters);
-    // What plays now. Setting it plays that state; before the animator is live (a scene entry, a
-    // template copy) it sets the start state.
+    // Any other name is a bool parameter and prints as the animator reads it, "True" or "False"
+    // (`Animator.reverse`); like get_bool, one the controller does not list reads false.
+    animator.info().print_named_value = [](const Component& c, std::string_view name) -> std::optional<std::string> {
+        return format_bool(static_cast<const Animator&>(c).get_bool(name));
+    };
+    // The same as `state` when printed. Setting it plays that state; before the animator is live (a
+    // scene entry, a template copy) it sets the start state.
     animator.property<std::string>(
         "currentState", [](const Animator& a) { return a.current_state(); },
         [](Animator& a, const std::string& s) {
@@ -527,6 +536,8 @@ void register_models(TypeRegistry& registry) {
             else
                 a.state = s;
         });
+    for (FieldInfo& f : animator.info().fields)
+        if (f.name == "currentState") f.copy = nullptr; // `state` carries the start state over
 
     registry.component<FirstPersonController>("FirstPersonController")
         .field("playerCanMove", &FirstPersonController::playerCanMove)

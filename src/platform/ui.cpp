@@ -157,9 +157,15 @@ void InputField::unfocus() {
 
 void InputField::set_text(std::string value) {
     after_caret_ = 0;
+    shown_in_clear_ = false;
     if (value == text) return;
     text = std::move(value);
     onValueChanged.raise(text);
+}
+
+void InputField::show_message(std::string message) {
+    set_text(std::move(message));
+    shown_in_clear_ = true;
 }
 
 size_t InputField::caret() const {
@@ -200,11 +206,13 @@ void InputField::type(std::string_view utf8) {
         i += n;
     }
     after_caret_ = text.size() - at;
-    if (changed) onValueChanged.raise(text);
+    if (!changed) return;
+    shown_in_clear_ = false;
+    onValueChanged.raise(text);
 }
 
 std::string InputField::display_text() const {
-    if (contentType != ContentType::Password) return text;
+    if (contentType != ContentType::Password || shown_in_clear_) return text;
     std::string dots;
     const size_t n = code_points(text);
     dots.reserve(n * 3);

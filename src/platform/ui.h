@@ -142,13 +142,18 @@ public:
     void focus();   // selects the field and puts the caret at the end (if it can be selected)
     void unfocus(); // raises onEndEdit
     void set_text(std::string value); // raises onValueChanged when it changes
+    // A message of the game's own in place of the text (a wrong-code notice): as set_text, but a
+    // password field shows it in the clear until the player edits the field; from then on the
+    // whole text is masked again. Whatever the field holds stays its text.
+    void show_message(std::string message);
     // Typed text (UTF-8): printable characters are inserted at the caret, "\b" removes the whole
     // code point before it; control characters are ignored. `characterLimit` counts code points.
     // The backspace key of a frame reaches the focused field as "\b" (UiSystem::dispatch).
     void type(std::string_view utf8);
     // In bytes, on a character boundary.
     size_t caret() const;
-    // What the field shows: the text, or one dot per character for a password field.
+    // What the field shows: the text, or for a password field one dot per character, unless a
+    // message of the game's stands there unedited.
     std::string display_text() const;
 
 protected:
@@ -160,6 +165,8 @@ private:
     bool focused_ = false;
     // Bytes after the caret: text assigned directly keeps the caret where it was from the end.
     size_t after_caret_ = 0;
+    bool shown_in_clear_ = false; // a message stands there and the player has not edited it
+
 };
 
 class Slider : public Selectable {

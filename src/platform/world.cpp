@@ -32,6 +32,7 @@ World::~World() {
         if (!r->stopped && r->handle) r->handle.destroy(), r->stopped = true;
     routines_.clear();
     for (auto& o : objects_) {
+        if (!o) continue;
         for (auto& c : o->components_) c->mark_dead();
         o->mark_dead();
     }
@@ -174,6 +175,7 @@ GameObject* World::instantiate(const GameObject& original, GameObject* parent) {
 }
 
 void World::bring_to_life(const std::vector<GameObject*>& in_order) {
+    ActivationPass pass(*this);
     for (GameObject* o : in_order) {
         o->registered_ = true;
         o->active_in_hierarchy_ = o->active_self_ && (!o->parent_ || o->parent_->active_in_hierarchy_);
@@ -189,6 +191,24 @@ void World::bring_to_life(const std::vector<GameObject*>& in_order) {
     for (GameObject* o : in_order) {
         if (!o->active_in_hierarchy_ || o->destroyed_) continue;
         for (size_t i = 0; i < o->components_.size(); ++i) component_activity_changed(*o->components_[i]);
+    }
+}
+
+void World::after_activation(std::function<void()> work) {
+    if (activation_depth_ == 0) {
+        work();
+        return;
+    }
+    after_activation_.push_back(std::move(work));
+}
+
+void World::end_activation() {
+    if (--activation_depth_ > 0) return;
+    // Queued work may activate more objects; their passes run what they queue themselves.
+    while (!after_activation_.empty()) {
+        std::vector<std::function<void()>> work;
+        work.swap(after_activation_);
+        for (auto& w : work) w();
     }
 }
 
@@ -246,17 +266,27 @@ void World::destroy_now(GameObject& root) {
     else
         std::erase(roots_, &root);
     root.parent_ = nullptr;
-    // Free later: a hook up the stack may still be running on one of these objects.
+    // Free later: a hook up the stack may still be running on one of these objects. The slot
+    // stays empty until the end of the frame, so the others keep their creation order.
     for (GameObject* o : subtree) {
-        size_t idx = o->world_index_;
-        std::unique_ptr<GameObject> owned = std::move(objects_[idx]);
-        if (idx != objects_.size() - 1) {
-            objects_[idx] = std::move(objects_.back());
-            objects_[idx]->world_index_ = idx;
-        }
-        objects_.pop_back();
-        graveyard_.push_back(std::move(owned));
+        graveyard_.push_back(std::move(objects_[o->world_index_]));
+        ++freed_object_slots_;
     }
+}
+
+void World::squeeze_object_slots(bool always) {
+    // Squeezing walks every slot; waiting until an eighth are empty keeps a frame that destroys a
+    // few objects in a large scene cheap, while look-ups skip at most that many empty slots.
+    if (freed_object_slots_ == 0 || (!always && freed_object_slots_ * 8 < objects_.size())) return;
+    size_t out = 0;
+    for (size_t i = 0; i < objects_.size(); ++i)
+        if (objects_[i]) {
+            objects_[i]->world_index_ = out;
+            if (out != i) objects_[out] = std::move(objects_[i]);
+            ++out;
+        }
+    objects_.resize(out);
+    freed_object_slots_ = 0;
 }
 
 void World::destroy_component_now(Component& c) {
@@ -301,23 +331,24 @@ void World::clear_scene_objects() {
         if (!r->persistent_) doomed.push_back(r);
     for (GameObject* r : doomed) destroy_now(*r);
     pending_destroy_.clear();
+    squeeze_object_slots(true);
 }
 
 GameObject* World::find(std::string_view name) const {
     for (auto& o : objects_)
-        if (o->active_in_hierarchy_ && o->name_ == name) return o.get();
+        if (o && o->active_in_hierarchy_ && o->name_ == name) return o.get();
     return nullptr;
 }
 
 GameObject* World::find_with_tag(std::string_view tag) const {
     for (auto& o : objects_)
-        if (o->active_in_hierarchy_ && o->tag_ == tag) return o.get();
+        if (o && o->active_in_hierarchy_ && o->tag_ == tag) return o.get();
     return nullptr;
 }
 
 void World::find_all_with_tag(std::string_view tag, std::vector<GameObject*>& out) const {
     for (auto& o : objects_)
-        if (o->active_in_hierarchy_ && o->tag_ == tag) out.push_back(o.get());
+        if (o && o->active_in_hierarchy_ && o->tag_ == tag) out.push_back(o.get());
 }
 
 GameObject* World::find_path(std::string_view path) const {
@@ -385,7 +416,7 @@ void World::dispatch(ListKind kind, std::uint8_t unused_bit, Call call) {
 
 size_t World::component_count() const {
     size_t n = 0;
-    for (auto& o : objects_) n += o->components().size();
+    for (auto& o : objects_) n += o ? o->components().size() : 0;
     return n;
 }
 
@@ -436,6 +467,7 @@ void World::step(double dt) {
     flush_destruction();
     scenes_->end_of_frame();
     flush_destruction();
+    squeeze_object_slots();
     collect_routines();
     free_graveyard();
 }

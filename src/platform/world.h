@@ -81,7 +81,7 @@ public:
             if (T* t = r->get_component_in_children<T>()) return t;
         return nullptr;
     }
-    size_t object_count() const { return objects_.size(); }
+    size_t object_count() const { return objects_.size() - freed_object_slots_; }
     // Components on all objects (a walk over them: for inspection, not for every frame).
     size_t component_count() const;
     // Components on the every-frame, after-every-frame and physics-step lists (for tests).
@@ -132,6 +132,17 @@ public:
     bool await_child_routine(Routine::Handle parent, Routine::Handle child);
     bool in_end_of_frame() const { return in_end_of_frame_; }
 
+    // Activation passes ---------------------------------------------------------------------------
+    // An activation pass enables the components of a subtree one after the other (an object set
+    // active, a loaded scene, a copied template). A component enabled early in the pass may start
+    // something that a component later in the pass wants to hear of; the engine's notifications
+    // (a conversation's start to its participants) therefore reach every component of the subtree
+    // that ends the pass enabled, whatever the order of the components: a notification raised
+    // during a pass queues its late listeners here, and the queue runs once the outermost pass
+    // has enabled everything.
+    bool in_activation() const { return activation_depth_ > 0; }
+    void after_activation(std::function<void()> work);
+
     // Scene loading (SceneManager) ------------------------------------------------------------
     // Discards every object that does not persist, at once.
     void clear_scene_objects();
@@ -162,6 +173,14 @@ private:
     void object_deactivated(GameObject& object);  // stop routines of the (now inactive) object
     void on_parent_changed(GameObject& object, GameObject* old_parent);
 
+    void begin_activation() { ++activation_depth_; }
+    void end_activation(); // the outermost pass runs the queued work
+    struct ActivationPass {
+        World& world;
+        explicit ActivationPass(World& w) : world(w) { world.begin_activation(); }
+        ~ActivationPass() { world.end_activation(); }
+    };
+
     void list_add(ListKind kind, Component& c);
     void list_remove(ListKind kind, Component& c);
     void compact(ListKind kind);
@@ -178,6 +197,7 @@ private:
     void destroy_now(GameObject& object);
     void destroy_component_now(Component& c);
     void flush_destruction();
+    void squeeze_object_slots(bool always = false);
     void free_graveyard();
 
     const TypeRegistry& types_;
@@ -198,7 +218,11 @@ private:
     std::vector<Service> services_;
     std::function<void()> draw_;
 
+    // In creation order, which the look-ups by name and tag promise. Destruction leaves an empty
+    // slot (so it costs no shifting); at the end of a frame in which an eighth of the slots are
+    // empty, they are squeezed out, keeping the order.
     std::vector<std::unique_ptr<GameObject>> objects_;
+    size_t freed_object_slots_ = 0;
     std::vector<GameObject*> roots_;
     std::vector<GameObject*> pending_destroy_;
     std::vector<Component*> pending_component_destroy_;
@@ -216,6 +240,9 @@ private:
     RoutineId next_routine_id_ = 0;
     bool routines_dirty_ = false;
     bool in_end_of_frame_ = false;
+
+    int activation_depth_ = 0;
+    std::vector<std::function<void()>> after_activation_;
 
     bool quit_requested_ = false;
     double physics_accumulator_ = 0;

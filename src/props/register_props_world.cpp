@@ -1,4 +1,5 @@
-// Registers the parcel, sound-and-video and motion props, and the video player they drive.
+// Registers the parcel, sound-and-video and motion props (the engine registers the video player
+// and audio source they drive).
 #include "platform/animation.h"
 #include "platform/audio.h"
 #include "platform/physics.h"
@@ -12,8 +13,6 @@
 namespace cw {
 
 void register_props_world(TypeRegistry& registry) {
-    register_video(registry);
-
     // Parcels, drone and cargo bikes.
     registry.component<DroneWaypoint>("DroneWaypoint")
         .field("waypoints", &DroneWaypoint::waypoints)

@@ -117,6 +117,35 @@ print /Nobody
                      "/Nobody missing\n");
 }
 
+// An animator prints the state that plays now and its bool parameters by name; a rotation field
+// prints Euler degrees, as the scene file wrote it.
+TEST_F(HeadlessRun, AnimatorStateParametersAndRotationsPrintLive) {
+    std::ofstream(dir / "scenes" / "Start.json") << R"({"objects": [
+        {"name": "Body", "components": [
+           {"type": "Animator", "state": "idle1", "parameters": {"reverse": true}},
+           {"type": "AnimateWalkingKeyDown"}]},
+        {"name": "Rig", "active": false, "components": [
+           {"type": "StickMovement", "headsetRotation": [10, 90, 0]}]}]})";
+    RunResult r = run(R"(print /Body Animator.state
+key down w
+frames 1
+print /Body Animator.state
+print /Body Animator.reverse
+print /Body Animator.open
+key up w
+frames 1
+print /Body Animator.state
+print /Rig StickMovement.headsetRotation
+)");
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(r.out, "/Body Animator.state = idle1\n"
+                     "/Body Animator.state = walk\n"
+                     "/Body Animator.reverse = True\n"
+                     "/Body Animator.open = False\n"
+                     "/Body Animator.state = idle1\n"
+                     "/Rig StickMovement.headsetRotation = (10, 90, 0)\n");
+}
+
 TEST_F(HeadlessRun, ScriptFaultsExitNonZeroWithTheLineNumber) {
     RunResult parse = run("frames 1\nfly away\n");
     EXPECT_EQ(parse.exit_code, 2);

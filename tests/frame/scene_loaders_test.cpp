@@ -345,10 +345,14 @@ TEST(SceneFlowTour, WrongCodeThenRightCodeThenLoadingIntoTheDistrict) {
 
     // The key lines, in this order.
     const char* expected[] = {"scene = Zugangscode\n",
-                              // A password field prints as the screen shows it: one dot for each
-                              // of the 17 characters of "Falsches Passwort".
-                              "/Canvas/Code InputField.text = •••••••••••••••••\n",
+                              // The masked field shows the game's message as text, after either
+                              // wrong attempt, until the player edits it: then 16 dots.
+                              "/Canvas/Code InputField.text = Falsches Passwort\n",
                               "scene = Zugangscode\n",
+                              "/Canvas/Code InputField.text = Falsches Passwort\n",
+                              "scene = Zugangscode\n",
+                              "/Canvas/Code InputField.text = ••••••••••••••••\n",
+                              "/Canvas/Code InputField.text = \n",
                               "scene = Hauptmenu\n",
                               "scene = LoadingScene\n",
                               "/Canvas/Ladebalken Image.fillAmount = 0.3\n",

@@ -550,9 +550,18 @@ TEST_F(SceneModelsTest, AnimatorFieldsFromAScene) {
     anim->play("Door_open");
     const TypeInfo* type = s.world.types().find("Animator");
     ASSERT_NE(type, nullptr);
+    // `state` prints what plays now, as `currentState` does; each bool parameter prints by name.
     EXPECT_EQ(print_field(*type, *anim, "currentState", nullptr), "Door_open");
-    EXPECT_EQ(print_field(*type, *anim, "state", nullptr), "Door_closed");
+    EXPECT_EQ(print_field(*type, *anim, "state", nullptr), "Door_open");
     EXPECT_EQ(print_field(*type, *anim, "parameters", nullptr), "{locked: False, reverse: True}");
+    bool found = false;
+    EXPECT_EQ(print_field(*type, *anim, "reverse", &found), "True");
+    EXPECT_TRUE(found);
+    EXPECT_EQ(print_field(*type, *anim, "locked", nullptr), "False");
+    EXPECT_EQ(print_field(*type, *anim, "unlisted", nullptr), "False") << "an unknown parameter reads false";
+    // A copy starts in the template's start state, not in the state the template plays.
+    GameObject* copy = s.world.instantiate(anim->game_object());
+    EXPECT_EQ(print_field(*type, *copy->get_component<Animator>(), "state", nullptr), "Door_closed");
 }
 
 // Images and the cursor ----------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "common/scene_fixture.h"
 #include "platform/log.h"
 #include "platform/reflect_build.h"
 #include "platform/scene_file.h"
@@ -124,6 +125,33 @@ TEST_F(SceneTest, FieldsReadByTheirDeclaredTypesAndReferencesResolveBeforeCreati
     EXPECT_EQ(print_field(*t, *s, "list", nullptr), "[/B, /A/Kid]");
     EXPECT_EQ(print_field(*t, *s, "offset", nullptr), "(0, 1, 0)");
     EXPECT_EQ(print_field(*t, *s, "on", nullptr), "True");
+}
+
+// Two classes under one name would mix their fields and factories: the second is refused at its
+// registration with one error line, and the name keeps meaning the first class.
+class Impostor : public Component {
+public:
+    int speed = 0;
+};
+
+TEST_F(SceneTest, ASecondClassUnderATakenNameIsRefused) {
+    TypeRegistry reg;
+    reg.component<Sample>("Sample").field("speed", &Sample::speed);
+    reg.component<Sample>("Sample").field("label", &Sample::label); // the same class again: fine
+    EXPECT_TRUE(logs.lines().empty());
+    reg.component<Impostor>("Sample").field("speed", &Impostor::speed).field("extra", &Impostor::speed);
+    ASSERT_EQ(logs.lines().size(), 1u);
+    EXPECT_EQ(logs.lines()[0].level, LogLevel::error);
+    EXPECT_TRUE(logs.contains("\"Sample\" is already registered for another class")) << logs.lines()[0].text;
+    EXPECT_EQ(reg.refused_count(), 1u);
+    const TypeInfo* sample = reg.find("Sample");
+    ASSERT_NE(sample, nullptr);
+    EXPECT_EQ(sample->cpp_type, std::type_index(typeid(Sample)));
+    EXPECT_EQ(reg.find(typeid(Impostor)), nullptr);
+    EXPECT_EQ(sample->field("extra"), nullptr);
+    EXPECT_NE(dynamic_cast<Sample*>(sample->make_component().get()), nullptr);
+    // The game's own types all have names of their own.
+    EXPECT_EQ(fixture::game_types().refused_count(), 0u);
 }
 
 TEST_F(SceneTest, BadFieldsAreReportedWithFileObjectAndFieldAndTheRestLoads) {

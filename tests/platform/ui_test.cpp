@@ -408,6 +408,27 @@ TEST_F(UiTest, APasswordFieldShowsOneDotPerCharacter) {
     EXPECT_EQ(field->display_text(), "");
 }
 
+// A message of the game's reads in the clear in a password field, on screen and in a print, until
+// the player edits the field; then the whole text, message included, is masked again.
+TEST_F(UiTest, APasswordFieldShowsAMessageInTheClearUntilThePlayerEditsIt) {
+    auto* field = make<InputField>("Code");
+    field->contentType = InputField::ContentType::Password;
+    const TypeInfo& type = *registry().find("InputField");
+    field->type("geheim");
+    field->show_message("Falsches Passwort");
+    EXPECT_EQ(field->text, "Falsches Passwort");
+    EXPECT_EQ(field->display_text(), "Falsches Passwort");
+    EXPECT_EQ(print_field(type, *field, "text", nullptr), "Falsches Passwort");
+    field->type(""); // nothing changes: still the message
+    EXPECT_EQ(field->display_text(), "Falsches Passwort");
+    field->type("\b");
+    EXPECT_EQ(field->text, "Falsches Passwor");
+    EXPECT_EQ(print_field(type, *field, "text", nullptr), "••••••••••••••••");
+    field->show_message("Falsches Passwort");
+    field->set_text("Lindwurm4078"); // text that is no message stays masked
+    EXPECT_EQ(print_field(type, *field, "text", nullptr), "••••••••••••");
+}
+
 TEST_F(UiTest, DisablingTheSelectedControlClearsTheSelection) {
     auto* a = make<Button>("A");
     auto* b = make<Button>("B");

@@ -231,6 +231,37 @@ TEST_F(WorldTest, FindByNameTagAndPath) {
     EXPECT_EQ(world.find_path("/A/B/C"), nullptr);
 }
 
+// Look-ups promise the first match in creation order; destroying others (at the end of a frame or
+// at once, before or between the matches) must not reorder what is left.
+TEST_F(WorldTest, LookUpsKeepCreationOrderAfterDestruction) {
+    for (bool immediate : {false, true}) {
+        SCOPED_TRACE(immediate ? "destroyed at once" : "destroyed at the end of the frame");
+        world.clear_scene_objects();
+        std::vector<GameObject*> doomed;
+        doomed.push_back(world.create_object("Vorher"));
+        GameObject* first = world.create_object("Kamera");
+        first->set_tag("MainCamera");
+        doomed.push_back(world.create_object("Dazwischen"));
+        GameObject* second = world.create_object("Kamera");
+        second->set_tag("MainCamera");
+        doomed.push_back(world.create_object("Danach"));
+        for (GameObject* o : doomed) immediate ? world.destroy_immediate(o) : world.destroy(o);
+        if (!immediate) world.step(0.02);
+        EXPECT_EQ(world.object_count(), 2u);
+        EXPECT_EQ(world.find_with_tag("MainCamera"), first);
+        EXPECT_EQ(world.find("Kamera"), first);
+        std::vector<GameObject*> cameras;
+        world.find_all_with_tag("MainCamera", cameras);
+        EXPECT_EQ(cameras, (std::vector<GameObject*>{first, second}));
+        // Objects made afterwards come after them.
+        GameObject* third = world.create_object("Kamera");
+        third->set_tag("MainCamera");
+        world.destroy(first);
+        world.step(0.02);
+        EXPECT_EQ(world.find_with_tag("MainCamera"), second);
+    }
+}
+
 TEST_F(WorldTest, ComponentLookupOnParentsAndChildren) {
     GameObject* a = world.create_object("A");
     GameObject* b = world.create_object("B", a);

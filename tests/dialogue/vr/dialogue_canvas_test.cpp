@@ -202,6 +202,45 @@ TEST(MoveDialoguePanel, HearsTheEnginesConversationStart) {
     std::filesystem::remove_all(dir);
 }
 
+// A trigger that starts the conversation in its own enable step, on the character that is being
+// activated: the panel mover hears the start whether it comes before or after the trigger on the
+// object, once the activation has enabled it too.
+TEST(MoveDialoguePanel, HearsAStartDuringItsOwnActivationInEitherOrder) {
+    const auto dir = std::filesystem::temp_directory_path() / ("cw_panel_order_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "dialogue");
+    std::ofstream(dir / "dialogue/kurz.json") << R"({"actors": [{"name": "Figur"}], "conversations": [
+        {"title": "Kurz", "speaker": "Figur", "entries": [{"id": 1, "text": "Hallo"}]}]})";
+    for (bool mover_first : {false, true}) {
+        SCOPED_TRACE(mover_first ? "mover first" : "trigger first");
+        PanelScene s;
+        s.world.assets().set_root(dir);
+        ASSERT_TRUE(s.engine.load_database("dialogue/kurz"));
+        GameObject* figure = s.world.create_object("Lena");
+        figure->set_active(false);
+        MoveDialoguePanel* move = nullptr;
+        auto add_mover = [&] { move = figure->add_component<MoveDialoguePanel>(); };
+        if (mover_first) add_mover();
+        auto* trigger = figure->add_component<DialogueSystemTrigger>();
+        trigger->conversation = "Kurz";
+        trigger->actor = s.camera;
+        trigger->trigger = DialogueTriggerEvent::OnEnable;
+        if (!mover_first) add_mover();
+        figure->set_active(true);
+        ASSERT_TRUE(s.engine.is_conversation_active());
+        EXPECT_EQ(s.engine.current_controller()->conversant(), figure);
+        expect_near(figure->forward(), {0.6f, 0, 0.8f});
+        EXPECT_EQ(s.canvas->local_scale().x, -2) << "the panel moved to the character once, mirrored";
+        // The next activation of an idle character starts nothing twice.
+        s.engine.stop_all_conversations();
+        figure->set_active(false);
+        s.canvas->set_local_scale({2, 2, 2});
+        move->set_enabled(false);
+        figure->set_active(true);
+        EXPECT_EQ(s.canvas->local_scale().x, 2) << "a mover that stays disabled hears nothing";
+    }
+    std::filesystem::remove_all(dir);
+}
+
 TEST(MoveDialoguePanel, StopsWithoutCameraPanelOrCanvasKeepingWhatWasDone) {
     {
         PanelScene s;

@@ -1,5 +1,5 @@
-// The question-and-answer tour through the future mall: the character brought up with "q", her
-// three responses, a stick step to the second, A confirming it, B taking the last of the next
+// The question-and-answer tour through the future mall: the character brought up with "q" facing
+// the camera, her three responses, a stick step to the second, A confirming it, B taking the last of the next
 // menu, the canvas gliding towards the camera and the panel closing at the end.
 #include <gtest/gtest.h>
 
@@ -24,6 +24,7 @@ TEST(QaDialogueTour, StickAAndBLeadThroughTheConversation) {
     const std::string expected[] = {
         "/Fragen-Figur active=False",
         "/Fragen-Figur active=True",
+        "/Fragen-Figur forward = (-0.44721365, 0, -0.8944273)\n", // facing the camera
         ui + "/Untertitel Text.text = Lena: Hallo! Ich bin Lena.",
         ui + "/Antworten/Antwort 1/Beschriftung Text.text = Wie kommen die Leute hierher?\n",
         ui + "/Antworten/Antwort 2/Beschriftung Text.text = Was ist auf dem Dach?\n",
