@@ -61,7 +61,8 @@ size_t LogCapture::count(LogLevel level) const {
     return std::count_if(lines_.begin(), lines_.end(), [&](const LogLine& l) { return l.level == level; });
 }
 
-std::string format_bool(bool value) { return value ? "True" : "False"; }
+std::string_view bool_text(bool value) { return value ? "True" : "False"; }
+std::string format_bool(bool value) { return std::string(bool_text(value)); }
 
 std::string format_number(double value) {
     if (value == 0.0) return "0"; // also folds -0

@@ -48,6 +48,7 @@ private:
 
 // The log's value formats.
 std::string format_bool(bool value);          // "True" / "False"
+std::string_view bool_text(bool value);       // the same text, for lines built without a string
 std::string format_number(double value);      // shortest form that reads back; 520000, 0.5, 1e+20
 std::string format_float(float value);        // the same for single precision (0.1f -> "0.1")
 std::string format_vec3(const glm::vec3& v);  // "(x, y, z)"

@@ -1,11 +1,29 @@
 #include "traffic/jam_avoidance.h"
 
+#include <algorithm>
+#include <string_view>
+#include <utility>
+
+#include <fmt/format.h>
+
 #include "platform/log.h"
 #include "platform/physics.h"
 #include "platform/road_traffic.h"
 #include "platform/world.h"
 
 namespace cw {
+namespace {
+
+// A car's avoider logs on every physics step that it touches a volume, so its lines are built in
+// a stack buffer rather than a string (they are far shorter than the buffer).
+template <class... Args>
+void log_info(fmt::format_string<Args...> format, Args&&... args) {
+    char line[128];
+    const auto written = fmt::format_to_n(line, sizeof line, format, std::forward<Args>(args)...);
+    log::info(std::string_view(line, std::min(written.size, sizeof line)));
+}
+
+} // namespace
 
 // ---- start point -----------------------------------------------------------------------------
 
@@ -118,18 +136,18 @@ void TrafficJamAvoider::on_start() {
 void TrafficJamAvoider::on_trigger_stay(Collider& other) {
     startPointStay = other.tag() == colliderTagAiCar;
     TrafficChecker();
-    log::info(std::string("Startpunkt getriggert: ") + format_bool(startPointStay));
+    log_info("Startpunkt getriggert: {}", bool_text(startPointStay));
 }
 
 void TrafficJamAvoider::on_trigger_enter(Collider& other) {
     endPointCollision = other.tag() == colliderTagAiCar;
     TrafficChecker();
-    log::info(std::string("Endpunkt getriggert: ") + format_bool(endPointCollision));
+    log_info("Endpunkt getriggert: {}", bool_text(endPointCollision));
 }
 
 void TrafficJamAvoider::TrafficChecker() {
-    log::info(std::string("TrafficChecker() ausgeführt getriggert: Startpunkt:") + format_bool(startPointStay) +
-              "Endpunkt: " + format_bool(endPointCollision));
+    log_info("TrafficChecker() ausgeführt getriggert: Startpunkt:{}Endpunkt: {}", bool_text(startPointStay),
+             bool_text(endPointCollision));
     AITrafficCar* c = car.get();
     if (startPointStay) {
         if (c) c->StopDriving();
