@@ -681,6 +681,12 @@ void Physics::Impl::merge_pairs() {
     exits.clear();
     enters.clear();
     stays.clear();
+    // A step ends at most the pairs of the last one and begins or keeps at most its own: with room
+    // for as many as the pair lists, the event lists grow only when those do, not whenever more
+    // pairs than ever before end or begin in one step.
+    exits.reserve(prev.capacity());
+    enters.reserve(cur.capacity());
+    stays.reserve(cur.capacity());
     for (const Pair& p : prev)
         if (!p.gone) --colliders[p.a]->pair_count, --colliders[p.b]->pair_count;
     size_t i = 0, j = 0;

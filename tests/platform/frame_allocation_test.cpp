@@ -14,6 +14,7 @@
 
 #include "platform/input.h"
 #include "platform/input_actions.h"
+#include "platform/physics.h"
 #include "platform/world.h"
 
 // AddressSanitizer brings its own operator new with checks the rest of the suite relies on (new and
@@ -245,6 +246,47 @@ TEST_F(FrameAllocationTest, WaitingRoutinesAllocateNothingPerFrame) {
     const int before = loopers.front()->laps;
     world.step(kDt);
     EXPECT_GE(loopers.front()->laps - before, 3); // three resume every frame, one every other frame
+}
+
+// Counts the trigger events it hears.
+class TriggerCount : public Component {
+public:
+    int enters = 0, exits = 0;
+
+protected:
+    void on_trigger_enter(Collider&) override { ++enters; }
+    void on_trigger_exit(Collider&) override { ++exits; }
+};
+
+TEST_F(FrameAllocationTest, ManyPairsEndingInOneStepAllocateNothing) {
+    // A body in a stack of trigger zones leaves them all at once, and comes back: the step ends or
+    // begins more pairs together than any step before it, yet no more than the world has held.
+    constexpr int kZones = 24;
+    for (int i = 0; i < kZones; ++i) {
+        auto* box = world.create_object(numbered("Z", i))->add_component<BoxCollider>();
+        box->size = glm::vec3(2.0f);
+        box->isTrigger = true;
+    }
+    GameObject* mover = world.create_object("Mover");
+    mover->add_component<SphereCollider>();
+    mover->add_component<Rigidbody>()->isKinematic = true;
+    auto* heard = mover->add_component<TriggerCount>();
+    for (int i = 0; i < kWarmUp; ++i) {
+        mover->set_position({0.1f * i, 0, 0}); // moves inside the zones
+        world.step(kDt);
+    }
+    std::size_t allocations = 0;
+    {
+        AllocationCount count;
+        mover->set_position({10, 0, 0});
+        for (int i = 0; i < kMeasured / 2; ++i) world.step(kDt);
+        mover->set_position({0, 0, 0});
+        for (int i = 0; i < kMeasured / 2; ++i) world.step(kDt);
+        allocations = count.stop();
+    }
+    EXPECT_EQ(allocations, 0u) << "first allocation: " << g_first_size.load() << " bytes";
+    EXPECT_EQ(heard->exits, kZones);
+    EXPECT_EQ(heard->enters, 2 * kZones);
 }
 
 } // namespace
