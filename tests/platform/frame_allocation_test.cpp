@@ -1,5 +1,6 @@
-// A steady-state frame allocates nothing on the heap: every global operator new in this binary is
-// replaced below by a counting wrapper around malloc, which counts only while a frame is measured.
+// A steady-state frame allocates nothing on the heap, in made-up scenes and in both districts:
+// every global operator new in this binary is replaced below by a counting wrapper around malloc,
+// which counts only while frames are measured.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,14 +8,21 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <new>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
+#include "app/headless.h"
+#include "app/options.h"
+#include "common/scene_fixture.h"
 #include "platform/input.h"
 #include "platform/input_actions.h"
 #include "platform/physics.h"
+#include "platform/scene_manager.h"
 #include "platform/world.h"
 
 // AddressSanitizer brings its own operator new with checks the rest of the suite relies on (new and
@@ -37,10 +45,19 @@ std::atomic<std::size_t> g_first_size{0}; // size of the first counted allocatio
 } // namespace
 
 #if CW_COUNT_ALLOCATIONS
+// Called on the first allocation of a count. To see where it comes from, break on it (a build
+// with -g adds file and line to each frame):
+//   gdb -ex 'break cw_first_counted_allocation' -ex run -ex bt
+//       --args build/release/tests/citywalk-tests --gtest_filter='*DistrictFrameAllocation*'
+extern "C" [[gnu::noinline]] void cw_first_counted_allocation(std::size_t size) {
+    g_first_size.store(size, std::memory_order_relaxed);
+    asm volatile(""); // keeps the call from being folded away
+}
+
 namespace {
 void note(std::size_t size) {
     if (!g_counting.load(std::memory_order_relaxed)) return;
-    if (g_allocations.fetch_add(1, std::memory_order_relaxed) == 0) g_first_size.store(size, std::memory_order_relaxed);
+    if (g_allocations.fetch_add(1, std::memory_order_relaxed) == 0) cw_first_counted_allocation(size);
 }
 
 void* allocate(std::size_t size) {
@@ -72,6 +89,10 @@ void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) n
     return allocate_aligned(n, a);
 }
 
+// Where GCC inlines these into a `new T` it warns of free() on what operator new returned, not
+// seeing that operator new here is malloc.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
@@ -84,6 +105,7 @@ void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::fre
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 #endif
 
 namespace cw {
@@ -288,6 +310,72 @@ TEST_F(FrameAllocationTest, ManyPairsEndingInOneStepAllocateNothing) {
     EXPECT_EQ(heard->exits, kZones);
     EXPECT_EQ(heard->enters, 2 * kZones);
 }
+
+// Standard output goes to /dev/null while it lives, so that the game's log takes its real path
+// (through spdlog to stdout) without filling the test's output. Nothing captures the lines: a
+// capture copies each one and would count as the game's allocation.
+class StdoutToNull {
+public:
+    StdoutToNull() {
+        std::fflush(stdout);
+        saved_ = ::dup(STDOUT_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDOUT_FILENO);
+        ::close(null);
+    }
+    ~StdoutToNull() {
+        std::fflush(stdout);
+        ::dup2(saved_, STDOUT_FILENO);
+        ::close(saved_);
+    }
+    StdoutToNull(const StdoutToNull&) = delete;
+    StdoutToNull& operator=(const StdoutToNull&) = delete;
+
+private:
+    int saved_;
+};
+
+// A district of the repository set up as the headless runner sets it up (settings, assets, input
+// actions, frames of 1/72 s with the settings' physics step), played for 10 s with nobody at the
+// controls, then 2 s counted.
+class DistrictFrameAllocation : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DistrictFrameAllocation, SteadyFramesAllocateNothing) {
+    if (!CW_COUNT_ALLOCATIONS) GTEST_SKIP() << "operator new is not replaced under AddressSanitizer";
+    const std::filesystem::path source(CITYWALK_SOURCE_DIR);
+    Options options;
+    options.headless = true;
+    options.scene = GetParam();
+    options.settings = (source / "settings.json").string();
+    options.scenes = (source / "scenes").string();
+    options.assets = (source / "assets").string();
+    constexpr int kPlayed = 720;   // 10 s
+    constexpr int kCounted = 144;  // 2 s
+
+    World world(fixture::game_types());
+    bool loaded = false;
+    std::size_t allocations = 0;
+    {
+        StdoutToNull quiet;
+        loaded = prepare_world(world, options) && load_first_scene(world, options);
+        if (loaded) {
+            for (int i = 0; i < kPlayed; ++i) world.step(options.frame_time);
+            AllocationCount count;
+            for (int i = 0; i < kCounted; ++i) world.step(options.frame_time);
+            allocations = count.stop();
+        }
+    }
+    ASSERT_TRUE(loaded) << "the log went to /dev/null; citywalk --headless --scene " << GetParam() << " shows why";
+    EXPECT_EQ(allocations, 0u) << "in " << kCounted << " frames; first allocation: " << g_first_size.load()
+                               << " bytes (to find it, see cw_first_counted_allocation above)";
+    // The frames ran the district: it is still the scene, its traffic and pedestrians are in the
+    // physics world and the clock went on.
+    EXPECT_EQ(world.scenes().active_scene(), GetParam());
+    EXPECT_GT(world.physics().collider_count(), 20u);
+    EXPECT_NEAR(world.clock().time(), (kPlayed + kCounted) * options.frame_time, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Districts, DistrictFrameAllocation, ::testing::Values("IstZustand", "SmartCity"));
 
 } // namespace
 } // namespace cw
