@@ -60,3 +60,10 @@ names_in_src() { grep -rhoE "$1" src | sed -E 's/.*\("//; s/"$//' | sort -u; }
     # a quote, an escaped quote, tab, carriage return, new line
     printf '%s\n' '"\""' '"\\\""' '"\x09"' '"\x0d"' '"\x0a"'
 } | sort -u > $out/script.dict
+
+# PNG: chunk names, the signature, zlib headers, header lengths and sizes at the limits.
+printf '%s\n' '"IHDR"' '"IDAT"' '"IEND"' '"PLTE"' '"tEXt"' '"XYZW"' '"\x89PNG\x0d\x0a\x1a\x0a"' \
+    '"\x78\x9c"' '"\x78\x01"' '"\x78\xda"' '"\x00\x00\x00\x0d"' '"\x00\x00\x00\x00"' '"\x00\x00\x20\x00"' \
+    '"\x00\x00\x20\x01"' '"\x7f\xff\xff\xff"' '"\xff\xff\xff\xff"' '"\x08\x02\x00\x00\x00"' \
+    '"\x08\x06\x00\x00\x00"' '"\x08\x03\x00\x00\x00"' '"\x10\x06\x00\x00\x00"' '"\x08\x06\x00\x00\x01"' \
+    | sort -u > $out/png.dict
