@@ -274,14 +274,15 @@ bool InputActions::load_text(const std::string& text, const std::string& label) 
 }
 
 InputAction* InputActions::find(std::string_view name) const {
-    for (const auto& a : actions_)
-        if (a->name() == name) return a.get();
-    return nullptr;
+    auto it = by_name_.find(name);
+    return it == by_name_.end() ? nullptr : it->second;
 }
 
 InputAction& InputActions::add(std::string name, ActionType type) {
     actions_.push_back(std::make_unique<InputAction>(std::move(name), type));
-    return *actions_.back();
+    InputAction& a = *actions_.back();
+    by_name_.emplace(a.name(), &a);
+    return a;
 }
 
 void InputActions::set_control(const std::string& path, glm::vec4 value) { controls_[path] = value; }

@@ -187,6 +187,9 @@ private:
     void resolve(const ActionBinding& binding);
 
     std::vector<std::unique_ptr<InputAction>> actions_;
+    // The actions by name, so that loading and resolving references stay fast with many actions;
+    // a name added twice finds its first action.
+    std::map<std::string, InputAction*, std::less<>> by_name_;
     std::map<std::string, glm::vec4, std::less<>> controls_;
 };
 
