@@ -1,11 +1,20 @@
 // Start-up services: the health notice's five seconds and its two errors, the start position a
 // second after the start, the time log's line format, append-only writing and its failures
-// (reported once until a write succeeds again), and analytics kept off.
+// (reported once until a write succeeds again, a full disk leaving no torn line, a FIFO or folder
+// at the path refused without waiting), and analytics kept off.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "common/scene_fixture.h"
 #include "frame/startup_services.h"
@@ -197,6 +206,94 @@ TEST_F(TimeLogTest, UnwritableFolderIsReportedOnceUntilAWriteSucceedsAgain) {
     hold_t(3);
     ASSERT_EQ(errors(), 2u);
     EXPECT_NE(s.logs.lines().back().text.find(file().string()), std::string::npos) << s.logs.lines().back().text;
+}
+
+// Lowers this process's file size limit while it lives. A write that reaches the limit is cut
+// short there and the next one fails with EFBIG (SIGXFSZ ignored), just as writes on a disk that
+// fills up are cut short and then fail with ENOSPC; the write path is the same.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(std::uintmax_t bytes) {
+        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit lowered = old_;
+        lowered.rlim_cur = static_cast<rlim_t>(bytes);
+        set_ = ::setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, old_handler_);
+    }
+    bool set() const { return set_; }
+
+private:
+    rlimit old_{};
+    void (*old_handler_)(int) = nullptr;
+    bool set_ = false;
+};
+
+TEST_F(TimeLogTest, AFullDiskLeavesNoTornLineAndTheNextLineStartsOnItsOwn) {
+    std::filesystem::create_directories(root / "Time_Logs");
+    const std::string before = "Hauptmenu;Startzeit: 8:0:0\n";
+    std::ofstream(file(), std::ios::binary) << before;
+    open("IstZustand", 9, 5, 7);
+    s.frames(1);
+    {
+        // Room for 10 of the line's 28 bytes, then none at all.
+        FileSizeLimit full(before.size() + 10);
+        ASSERT_TRUE(full.set());
+        hold_t(3);
+    }
+    EXPECT_EQ(read_file(file()), before) << "a line is written whole or not at all";
+    ASSERT_EQ(errors(), 1u);
+    const std::string& line = s.logs.lines().back().text;
+    EXPECT_NE(line.find("Die Datei " + file().string() + " kann nicht geschrieben werden: "), std::string::npos) << line;
+    EXPECT_NE(line.find("(EFBIG)"), std::string::npos) << line;
+
+    // Space is back: the next line starts on a line of its own.
+    hold_t(1);
+    EXPECT_EQ(read_file(file()), before + "IstZustand;Startzeit: 9:5:7\n");
+}
+
+// A FIFO at the path would hold a blocking open() until some reader comes; the append is run
+// aside, and a reader is opened to free it if it hangs, so the test fails instead of hanging.
+TEST(AppendText, AFifoOrFolderAtThePathIsRefusedWithoutWaiting) {
+    SceneWorld s;
+    const auto fifo = s.folder.path() / "Time.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto pending = std::async(std::launch::async, [&] { return append_text(fifo, "IstZustand;Startzeit: 9:5:7\n"); });
+    if (pending.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        pending.wait();
+        ::close(reader);
+        FAIL() << "append_text waited for a reader of the FIFO";
+    }
+    AppendResult alone = pending.get();
+    EXPECT_FALSE(alone);
+    EXPECT_TRUE(alone.not_a_file);
+    EXPECT_EQ(alone.why, "ist eine FIFO, keine gewöhnliche Datei");
+
+    // With a reader waiting, nothing is written into the pipe either.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_TRUE(append_text(fifo, "x\n").not_a_file);
+    char byte = 0;
+    EXPECT_LE(::read(reader, &byte, 1), 0) << "bytes went into the FIFO";
+    ::close(reader);
+
+    const AppendResult folder = append_text(s.folder.path(), "x\n");
+    EXPECT_TRUE(folder.not_a_file);
+    EXPECT_EQ(folder.why, "ist ein Ordner, keine gewöhnliche Datei");
+}
+
+TEST_F(TimeLogTest, AFolderInPlaceOfTheFileIsOneLineSayingSo) {
+    std::filesystem::create_directories(file());
+    open("IstZustand", 9, 5, 7);
+    hold_t(3);
+    ASSERT_EQ(errors(), 1u);
+    EXPECT_EQ(s.logs.lines().back().text, "Zeitprotokoll: Die Datei " + file().string() +
+                                              " ist ein Ordner, keine gewöhnliche Datei; es wird nichts hineingeschrieben.");
+    EXPECT_EQ(s.scene(), "IstZustand");
 }
 
 TEST(AppendText, NeverTruncatesAndKeepsBytes) {
