@@ -1,9 +1,12 @@
 #include "platform/conversation.h"
 
 #include <charconv>
+#include <climits>
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
@@ -187,15 +190,37 @@ public:
         }
     }
 
-    bool entry(const json& j, DialogueEntry& e, std::vector<int>& link_ids, std::vector<std::string>& link_fields,
-               const std::vector<std::string>& actors) {
+    // A link of an entry, kept until every entry of its conversation is read.
+    struct PendingLink {
+        size_t entry;      // the linking entry, an index into the conversation's kept entries
+        size_t file_entry; // its index in the file's list, for messages
+        size_t index;      // the link's index in its list
+        int id;
+    };
+    using ActorNames = std::unordered_set<std::string_view>;
+
+    // An entry id (a whole number already) must fit an int; one that does not is named as written
+    // rather than cut to another entry's id.
+    std::optional<int> read_id(const json& j, const Conversation& c, std::string_view left_out) const {
+        const bool fits = j.is_number_unsigned() ? j.get<std::uint64_t>() <= std::uint64_t(INT_MAX)
+                                                 : j.get<std::int64_t>() >= INT_MIN && j.get<std::int64_t>() <= INT_MAX;
+        if (fits) return j.get<int>();
+        error(j.dump() + " is out of range for an entry id in conversation \"" + c.title + "\" (whole numbers from " +
+              std::to_string(INT_MIN) + " to " + std::to_string(INT_MAX) + "); " + std::string(left_out));
+        return std::nullopt;
+    }
+
+    bool entry(const json& j, DialogueEntry& e, size_t file_entry, std::vector<PendingLink>& links_out,
+               const Conversation& c, const ActorNames& actors) {
         if (!j.is_object()) return error("expected an entry object"), false;
         check_keys(j, {"id", "response", "actor", "text", "links", "conditions", "assignments"});
         if (!j.contains("id")) return error("missing \"id\""), false;
         {
             auto s = at("id");
             if (!j["id"].is_number_integer()) return error("expected a whole number"), false;
-            e.id = j["id"].get<int>();
+            auto id = read_id(j["id"], c, "this entry is left out");
+            if (!id) return false;
+            e.id = *id;
         }
         if (j.contains("response")) {
             auto s = at("response");
@@ -205,9 +230,7 @@ public:
         if (j.contains("actor")) {
             auto s = at("actor");
             if (!read_string(j["actor"], e.actor)) return false;
-            bool known = false;
-            for (auto& a : actors) known = known || a == e.actor;
-            if (!known) error("unknown actor \"" + e.actor + "\"");
+            if (!actors.contains(e.actor)) error("unknown actor \"" + e.actor + "\"");
         }
         if (j.contains("text")) {
             auto s = at("text");
@@ -223,8 +246,8 @@ public:
                     error("expected an entry id");
                     continue;
                 }
-                link_ids.push_back(links[i].get<int>());
-                link_fields.push_back(field());
+                if (auto id = read_id(links[i], c, "the link is left out"))
+                    links_out.push_back({c.entries.size(), file_entry, i, *id});
             }
         }
         if (j.contains("conditions")) {
@@ -238,7 +261,7 @@ public:
         return true;
     }
 
-    bool conversation(const json& j, Conversation& c, const std::vector<std::string>& actors) {
+    bool conversation(const json& j, Conversation& c, const ActorNames& actors) {
         if (!j.is_object()) return error("expected a conversation object"), false;
         check_keys(j, {"title", "speaker", "entries"});
         if (!j.contains("title")) return error("missing \"title\""), false;
@@ -249,9 +272,7 @@ public:
         if (j.contains("speaker")) {
             auto s = at("speaker");
             if (!read_string(j["speaker"], c.speaker)) return false;
-            bool known = false;
-            for (auto& a : actors) known = known || a == c.speaker;
-            if (!known) error("unknown actor \"" + c.speaker + "\"");
+            if (!actors.contains(c.speaker)) error("unknown actor \"" + c.speaker + "\"");
         }
         if (!j.contains("entries") || !j["entries"].is_array() || j["entries"].empty()) {
             auto s = at("entries");
@@ -259,41 +280,39 @@ public:
         }
         auto s = at("entries");
         const json& entries = j["entries"];
-        std::vector<std::vector<int>> link_ids;
-        std::vector<std::vector<std::string>> link_fields;
+        c.entries.reserve(entries.size());
+        // Ids to entry indices: large conversations are read in time linear in their size.
+        std::unordered_map<int, int> index_of;
+        index_of.reserve(entries.size());
+        std::vector<PendingLink> links;
         for (size_t i = 0; i < entries.size(); ++i) {
             auto si = at(i);
             DialogueEntry e;
-            std::vector<int> ids;
-            std::vector<std::string> fields;
-            if (!entry(entries[i], e, ids, fields, actors)) continue;
-            bool duplicate = false;
-            for (auto& other : c.entries) duplicate = duplicate || other.id == e.id;
-            if (duplicate) {
+            const size_t first_link = links.size();
+            if (!entry(entries[i], e, i, links, c, actors)) {
+                links.resize(first_link);
+                continue;
+            }
+            if (!index_of.emplace(e.id, static_cast<int>(c.entries.size())).second) {
                 auto sid = at("id");
                 error("another entry has the id " + std::to_string(e.id) + "; this one is left out");
+                links.resize(first_link);
                 continue;
             }
             c.entries.push_back(std::move(e));
-            link_ids.push_back(std::move(ids));
-            link_fields.push_back(std::move(fields));
         }
         if (c.entries.empty()) return false;
         if (c.entries.front().response) {
             error("the first entry must be an actor line; the conversation is left out");
             return false;
         }
-        for (size_t i = 0; i < c.entries.size(); ++i) {
-            for (size_t k = 0; k < link_ids[i].size(); ++k) {
-                int target = -1;
-                for (size_t t = 0; t < c.entries.size(); ++t)
-                    if (c.entries[t].id == link_ids[i][k]) target = static_cast<int>(t);
-                if (target < 0)
-                    log::error(file_ + ", field \"" + link_fields[i][k] + "\": no entry has the id " +
-                               std::to_string(link_ids[i][k]));
-                else
-                    c.entries[i].links.push_back(target);
-            }
+        for (const PendingLink& link : links) {
+            auto target = index_of.find(link.id);
+            if (target == index_of.end())
+                log::error(file_ + ", field \"" + field() + "[" + std::to_string(link.file_entry) + "].links[" +
+                           std::to_string(link.index) + "]\": no entry has the id " + std::to_string(link.id));
+            else
+                c.entries[link.entry].links.push_back(target->second);
         }
         return true;
     }
@@ -325,9 +344,11 @@ public:
                     if (read_string(actors[i]["name"], name)) db->actors.push_back(std::move(name));
                 }
         }
+        const ActorNames actor_names(db->actors.begin(), db->actors.end());
         if (j.contains("variables")) {
             auto s = at("variables");
             const json& vars = j["variables"];
+            std::unordered_set<std::string> declared;
             if (!vars.is_array()) error("expected a list of variables");
             else
                 for (size_t i = 0; i < vars.size(); ++i) {
@@ -349,9 +370,7 @@ public:
                         ok = read_value(vars[i]["value"], value) && ok;
                     }
                     if (!ok) continue;
-                    bool duplicate = false;
-                    for (auto& [n, v] : db->variables) duplicate = duplicate || n == name;
-                    if (duplicate) {
+                    if (!declared.insert(name).second) {
                         auto sn = at("name");
                         error("the variable \"" + name + "\" is declared twice; this one is left out");
                         continue;
@@ -367,7 +386,7 @@ public:
                 for (size_t i = 0; i < convs.size(); ++i) {
                     auto si = at(i);
                     Conversation c;
-                    if (conversation(convs[i], c, db->actors)) db->conversations.push_back(std::move(c));
+                    if (conversation(convs[i], c, actor_names)) db->conversations.push_back(std::move(c));
                 }
         }
         return db;

@@ -328,6 +328,13 @@ TEST_F(ConversationTest, BadDatabasesNameFileAndFieldAndKeepTheRest) {
          R"(field "conversations[0].entries[0].assignments[0].add": "add" takes a number)"},
         {R"({"conversations": [{"title": "T", "entries": [{"id": 1}, {"id": 1}]}]})",
          R"(field "conversations[0].entries[1].id": another entry has the id 1)"},
+        // Ids beyond an int are named as written, not cut to another entry's id.
+        {R"({"conversations": [{"title": "T", "entries": [{"id": 1}, {"id": 4294967297}]}]})",
+         R"(field "conversations[0].entries[1].id": 4294967297 is out of range for an entry id in conversation "T")"},
+        {R"({"conversations": [{"title": "T", "entries": [{"id": 1, "links": [-4294967295]}]}]})",
+         R"(field "conversations[0].entries[0].links[0]": -4294967295 is out of range for an entry id)"},
+        {R"({"conversations": [{"title": "T", "entries": [{"id": 1, "links": [18446744073709551615]}]}]})",
+         R"(field "conversations[0].entries[0].links[0]": 18446744073709551615 is out of range)"},
         {R"({"conversations": [{"title": "T", "entries": [{"id": 1, "txt": "x"}]}]})",
          R"(field "conversations[0].entries[0].txt": unknown field)"},
         {R"({"conversations": [{"title": "T", "entries": [{"id": 1, "actor": "Niemand"}]}]})",
@@ -345,10 +352,12 @@ TEST_F(ConversationTest, BadDatabasesNameFileAndFieldAndKeepTheRest) {
         EXPECT_THAT(logs.lines().front().text, HasSubstr("dialogue/bad.json"));
     }
 
-    // A bad conversation is left out; a good one beside it still runs, and a bad link is dropped.
+    // A bad conversation is left out; a good one beside it still runs, and bad links and an entry
+    // whose id is out of range are dropped (its id, cut to 2, took the place of the real 2).
     assets.write("dialogue/gemischt", R"({"variables": [{"name": "A", "value": 1}, {"name": "B"}],
         "conversations": [{"title": "Kaputt", "entries": [{"id": 1, "response": true}]},
-                          {"title": "Gut", "entries": [{"id": 1, "text": "Eins", "links": [9, 2]}, {"id": 2, "text": "Zwei"}]}]})");
+                          {"title": "Gut", "entries": [{"id": 1, "text": "Eins", "links": [9, 4294967298, 2]},
+                                                      {"id": 4294967298, "text": "Falsch"}, {"id": 2, "text": "Zwei"}]}]})");
     ASSERT_TRUE(engine.load_database("dialogue/gemischt"));
     EXPECT_EQ(text("A"), "1");
     EXPECT_FALSE(start("Kaputt"));
