@@ -532,11 +532,16 @@ const Conversation* ConversationEngine::find_conversation(std::string_view title
     return nullptr;
 }
 
-bool ConversationEngine::conditions_hold(const DialogueEntry& entry) const {
+bool ConversationEngine::conditions_hold(const Conversation& conversation, const DialogueEntry& entry) {
     for (const DialogueCondition& c : entry.conditions) {
         auto it = variables_.find(c.variable);
         if (it == variables_.end()) {
-            log::warning("Dialogue System: condition on unknown variable '" + c.variable + "'");
+            // Checked again each time its entry could follow (a looping conversation does so for
+            // ever): the warning is said once per condition.
+            if (unknown_variable_reported_.insert(&c).second)
+                log::warning("Dialogue System: conversation '" + conversation.title + "', entry " +
+                             std::to_string(entry.id) + ": condition on unknown variable '" + c.variable +
+                             "' fails; this condition is not reported again");
             return false;
         }
         if (!condition_holds(c, &it->second)) return false;
@@ -574,7 +579,7 @@ bool ConversationEngine::start_conversation(std::string_view title, GameObject* 
         log::warning("Dialogue System: conversation '" + std::string(title) + "' not found");
         return false;
     }
-    if (!conditions_hold(c->entries.front())) {
+    if (!conditions_hold(*c, c->entries.front())) {
         log::info("Dialogue System: conversation '" + std::string(title) + "' not started: its first entry's conditions do not hold");
         return false;
     }
@@ -659,7 +664,7 @@ void ConversationEngine::follow(const DialogueEntry& from) {
     const Conversation& c = *controller_.conversation_;
     for (int next : from.links) {
         const DialogueEntry& e = c.entries[static_cast<size_t>(next)];
-        if (!e.response && conditions_hold(e)) {
+        if (!e.response && conditions_hold(c, e)) {
             show_line(e);
             return;
         }
@@ -672,7 +677,7 @@ bool ConversationEngine::offer(const DialogueEntry& from) {
     k.offered_.clear();
     for (int next : from.links) {
         const DialogueEntry& e = k.conversation_->entries[static_cast<size_t>(next)];
-        if (e.response && conditions_hold(e)) k.offered_.push_back(&e);
+        if (e.response && conditions_hold(*k.conversation_, e)) k.offered_.push_back(&e);
     }
     if (k.offered_.empty()) return false;
     const std::uint64_t run = run_;

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -203,7 +204,7 @@ private:
     friend class ConversationController;
 
     const Conversation* find_conversation(std::string_view title) const;
-    bool conditions_hold(const DialogueEntry& entry) const;
+    bool conditions_hold(const Conversation& conversation, const DialogueEntry& entry);
     void apply(const DialogueEntry& entry);
     void show_line(const DialogueEntry& line);
     // What follows `from`: responses offered, the next line shown, or the end.
@@ -221,6 +222,9 @@ private:
     World& world_;
     std::vector<std::unique_ptr<DialogueDatabase>> databases_;
     std::map<std::string, DialogueValue, std::less<>> variables_;
+    // Conditions on an unknown variable that have had their warning (databases stay loaded, so
+    // their conditions stay put).
+    std::unordered_set<const DialogueCondition*> unknown_variable_reported_;
 
     ConversationController controller_;
     bool active_ = false;

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -370,6 +371,38 @@ TEST_F(ConversationTest, BadDatabasesNameFileAndFieldAndKeepTheRest) {
     EXPECT_TRUE(logs.contains("dialogue/fehlt.json not found"));
     EXPECT_FALSE(engine.load_database("../draussen"));
     EXPECT_EQ(logs.count(LogLevel::error), 2u);
+}
+
+TEST_F(ConversationTest, AConditionOnAnUnknownVariableIsReportedOnceAndFails) {
+    // A conversation that loops for ever, every half second checking a response's and a line's
+    // condition on variables that no database declares.
+    assets.write("dialogue/schleife", R"({"variables": [{"name": "Da", "value": 1}],
+        "conversations": [{"title": "Schleife", "entries": [
+          {"id": 1, "text": "Hallo", "links": [2, 3, 1]},
+          {"id": 2, "response": true, "text": "Frage", "conditions": {"variable": "Fehlt", "value": 1}},
+          {"id": 3, "text": "Nie", "conditions": [{"variable": "Da", "value": 1}, {"variable": "AuchFehlt", "value": 1}]}
+        ]}]})");
+    ASSERT_TRUE(engine.load_database("dialogue/schleife"));
+    auto* dsc = world.create_object("Dialogue Manager")->add_component<DialogueSystemController>();
+    engine.attach_manager(*dsc, nullptr, 0.5);
+    ASSERT_TRUE(start("Schleife"));
+    frames(72 * 10);
+
+    // Each failing condition once, naming conversation and entry; the conversation goes on.
+    ASSERT_EQ(logs.count(LogLevel::warning), 2u);
+    EXPECT_TRUE(logs.contains("conversation 'Schleife', entry 2: condition on unknown variable 'Fehlt' fails"));
+    EXPECT_TRUE(logs.contains("conversation 'Schleife', entry 3: condition on unknown variable 'AuchFehlt' fails"));
+    const std::vector<std::string> shown = take();
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "line Hallo"), 21);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "line Nie"), 0);
+    EXPECT_TRUE(engine.is_conversation_active());
+
+    // The condition is still checked: once its variable exists, it holds, and the line that is
+    // being read offers its response when its time is up.
+    engine.set_variable("Fehlt", 1.0);
+    frames(36);
+    EXPECT_THAT(take(), ElementsAre("offer Frage"));
+    EXPECT_EQ(logs.count(LogLevel::warning), 2u);
 }
 
 // Records the conversation-start notification.
