@@ -29,6 +29,7 @@ namespace cw {
 namespace {
 
 void out(const std::string& line) {
+    log::flush_repeats(); // a held repeat count belongs before this line
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
@@ -285,6 +286,7 @@ int run_script(World& world, const std::vector<ScriptCommand>& commands, double 
         try {
             if (runner.execute(c)) return 0; // quit
         } catch (const ScriptFailure& f) {
+            log::flush_repeats();
             std::fflush(stdout);
             std::fprintf(stderr, "script error at line %d: %s\n", c.line, f.message.c_str());
             return 1;

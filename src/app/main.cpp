@@ -2,11 +2,13 @@
 #include "app/desktop.h"
 #include "app/headless.h"
 #include "app/options.h"
+#include "platform/log.h"
 
 int main(int argc, char** argv) {
     cw::Options options;
     int exit_code = 0;
     if (!cw::parse_options(argc, argv, options, exit_code)) return exit_code;
-    if (options.headless) return cw::run_headless(options);
-    return cw::run_desktop(options);
+    const int code = options.headless ? cw::run_headless(options) : cw::run_desktop(options);
+    cw::log::flush_repeats(); // a warning still held as a repeat is counted before the end
+    return code;
 }

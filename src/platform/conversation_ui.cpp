@@ -102,7 +102,8 @@ Button* StandardDialogueUI::make_button(size_t index) {
                      " needs a response panel and a response button template");
         return nullptr;
     }
-    GameObject* copy = world().instantiate(*tmpl, panel);
+    GameObject* copy = world().instantiate_for(*this, "responseButtonTemplate", *tmpl, panel);
+    if (!copy) return nullptr;
     copy->set_name(tmpl->name() + " " + std::to_string(index + 1));
     Button* button = copy->get_component<Button>();
     if (!button) {

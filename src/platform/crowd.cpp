@@ -72,7 +72,8 @@ GameObject* CrowdSpawnPoint::spawn(float distance_along) {
         log::warning(game_object().path() + ": CrowdSpawnPoint needs a prefab and a path; nothing spawned");
         return nullptr;
     }
-    GameObject* copy = world().instantiate(*prefab, nullptr);
+    GameObject* copy = world().instantiate_for(*this, "prefab", *prefab, nullptr);
+    if (!copy) return nullptr;
     const int target = place_on_path(*copy, *path, distance_along);
     if (auto* p = copy->get_component<Passersby>()) p->path = path.get(), p->targetIndex = target;
     if (auto* v = copy->get_component<CrowdVehicle>()) v->path = path.get(), v->targetIndex = target;
@@ -81,8 +82,17 @@ GameObject* CrowdSpawnPoint::spawn(float distance_along) {
     return copy;
 }
 
+int CrowdSpawnPoint::capped(int count, const char* what) const {
+    if (count <= kMaxSpawnsAtOnce) return count;
+    log::warning(game_object().path() + ": CrowdSpawnPoint " + what + " " + std::to_string(count) + " is more than " +
+                 std::to_string(kMaxSpawnsAtOnce) + " at once; " + std::to_string(kMaxSpawnsAtOnce) + " spawned");
+    return kMaxSpawnsAtOnce;
+}
+
 void CrowdSpawnPoint::on_start() {
-    for (int i = 0; i < initialCount; ++i) spawn(spacing * static_cast<float>(i));
+    const int n = capped(initialCount, "initialCount");
+    for (int i = 0; i < n; ++i)
+        if (!spawn(spacing * static_cast<float>(i))) break;
 }
 
 void CrowdSpawnPoint::on_update() {
@@ -93,7 +103,9 @@ void CrowdSpawnPoint::on_update() {
             ++i;
             continue;
         }
-        for (int k = 0; k < queue_[i].request.count; ++k) spawn(0);
+        const int n = capped(queue_[i].request.count, "request count");
+        for (int k = 0; k < n; ++k)
+            if (!spawn(0)) break;
         queue_.erase(queue_.begin() + static_cast<long>(i));
     }
 }

@@ -58,8 +58,12 @@ struct SpawnRequest {
 
 // Copies `prefab` (a template object, usually inactive) onto the start of `path`: `initialCount`
 // figures on the first frame, spread `spacing` metres apart along the path, and one per request.
+// One fill or request makes at most kMaxSpawnsAtOnce figures (a larger count is cut, with a
+// warning); a spawn that fails ends that fill, so a broken point reports once, not per figure.
 class CrowdSpawnPoint : public Component {
 public:
+    static constexpr int kMaxSpawnsAtOnce = 500;
+
     Handle<CrowdPath> path;
     ObjectRef prefab;
     int initialCount = 0;
@@ -80,6 +84,7 @@ private:
         double due;
     };
     GameObject* spawn(float distance_along);
+    int capped(int count, const char* what) const;
     std::vector<Pending> queue_;
 };
 

@@ -35,7 +35,28 @@ bool stdout_enabled = true;
 
 void log::set_stdout_enabled(bool enabled) { stdout_enabled = enabled; }
 
-void log::write(LogLevel level, std::string_view text) {
+namespace {
+
+// The last warning or error, how often it has been said in a row, and how often it came again
+// after that without being said.
+struct Repeats {
+    bool held = false;
+    LogLevel level = LogLevel::warning;
+    std::string text;
+    std::uint64_t said = 0;
+    std::uint64_t more = 0;
+};
+// A line may repeat a few times for a reason (one per slot, one per look-up); past this it is a
+// flood, and the rest is counted.
+constexpr std::uint64_t kSaidInARow = 10;
+Repeats& repeats() {
+    static Repeats r;
+    return r;
+}
+
+} // namespace
+
+void detail::emit_log_line(LogLevel level, std::string_view text) {
     for (LogCapture* c : captures()) c->lines_.push_back({level, std::string(text)});
     if (!stdout_enabled) return;
     switch (level) {
@@ -45,12 +66,57 @@ void log::write(LogLevel level, std::string_view text) {
     }
 }
 
+void log::write(LogLevel level, std::string_view text) {
+    // A warning or error that comes again and again right after itself (a broken object reported
+    // every frame, a loop over a huge count) is said ten times; the rest is counted and said in
+    // one line when another line comes or the run ends.
+    Repeats& r = repeats();
+    if (level != LogLevel::info && r.held && r.level == level && r.text == text) {
+        if (r.said < kSaidInARow) {
+            ++r.said;
+            detail::emit_log_line(level, text);
+        } else {
+            ++r.more;
+        }
+        return;
+    }
+    flush_repeats();
+    detail::emit_log_line(level, text);
+    r.held = level != LogLevel::info;
+    if (r.held) {
+        r.level = level;
+        r.text.assign(text);
+        r.said = 1;
+    }
+}
+
+void log::flush_repeats() {
+    // Whatever comes next starts a new run of lines.
+    Repeats& r = repeats();
+    r.held = false;
+    if (r.more == 0) return;
+    constexpr size_t kExcerpt = 80;
+    std::string line = std::to_string(r.more) + " more times: " + r.text.substr(0, kExcerpt);
+    if (r.text.size() > kExcerpt) line += "...";
+    r.more = 0;
+    detail::emit_log_line(r.level, line);
+}
+
 void log::info(std::string_view text) { write(LogLevel::info, text); }
 void log::warning(std::string_view text) { write(LogLevel::warning, text); }
 void log::error(std::string_view text) { write(LogLevel::error, text); }
 
-LogCapture::LogCapture() { captures().push_back(this); }
+LogCapture::LogCapture() {
+    // A capture starts afresh: a line logged before it is not held against its first line.
+    log::flush_repeats();
+    captures().push_back(this);
+}
 LogCapture::~LogCapture() { std::erase(captures(), this); }
+
+void LogCapture::clear() {
+    log::flush_repeats();
+    lines_.clear();
+}
 
 bool LogCapture::contains(std::string_view fragment) const {
     return std::any_of(lines_.begin(), lines_.end(),

@@ -23,10 +23,19 @@ void info(std::string_view text);
 void warning(std::string_view text);
 void error(std::string_view text);
 void write(LogLevel level, std::string_view text);
+// A warning or error logged more than ten times in a row is said ten times and then counted;
+// this says the count as one line of the same level ("41 more times: <the line>"). Any other line
+// says it first; front ends call this before their own output and at the end of a run.
+void flush_repeats();
 
 // Where log lines go besides the capture: standard output (default) or nowhere.
 void set_stdout_enabled(bool enabled);
 } // namespace log
+
+namespace detail {
+// Writes one line to the captures and standard output, as it is (repeats are counted before).
+void emit_log_line(LogLevel level, std::string_view text);
+} // namespace detail
 
 // Captures every log line while it lives (tests). Nested captures each see all lines.
 class LogCapture {
@@ -39,10 +48,11 @@ public:
     const std::vector<LogLine>& lines() const { return lines_; }
     bool contains(std::string_view fragment) const;
     size_t count(LogLevel level) const;
-    void clear() { lines_.clear(); }
+    // Forgets the lines so far; the next line is said even if it repeats the last one.
+    void clear();
 
 private:
-    friend void log::write(LogLevel, std::string_view);
+    friend void detail::emit_log_line(LogLevel, std::string_view);
     std::vector<LogLine> lines_;
 };
 

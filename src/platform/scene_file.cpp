@@ -77,8 +77,12 @@ bool expand_template(json& entry, const std::string& parent_path, const std::str
         return false;
     }
     std::string error;
-    if (scene.template_depth >= kMaxTemplateDepth) error = "templates nest too deep (a template that uses itself?)";
-    const json* object = error.empty() ? template_object(scene, name_value.get<std::string>(), error) : nullptr;
+    const std::string& template_name = name_value.get_ref<const std::string&>();
+    if (std::find(scene.template_stack.begin(), scene.template_stack.end(), template_name) != scene.template_stack.end())
+        error = "the template \"" + template_name + "\" uses itself; not laid out again";
+    else if (scene.template_depth >= kMaxTemplateDepth)
+        error = "templates nest deeper than " + std::to_string(kMaxTemplateDepth) + " levels";
+    const json* object = error.empty() ? template_object(scene, template_name, error) : nullptr;
     if (!object) {
         scene.errors.push_back(scene.file + ": object " + where + ", field \"template\": " + error);
         return false;
@@ -112,16 +116,47 @@ void describe_object(json& j, const std::string& parent_path, size_t index, Scen
         scene.errors.push_back(scene.file + ": object " + where + ": expected an object; skipped");
         return;
     }
+    // Budgets: past them one line is said (per scene, per outermost template use) and the rest of
+    // the scene or of that use is skipped.
+    if (scene.object_count >= kMaxSceneObjects) {
+        if (!scene.scene_over)
+            scene.errors.push_back(scene.file + ": object " + where + ": the scene has more than " +
+                                   std::to_string(kMaxSceneObjects) + " objects; the rest is skipped");
+        scene.scene_over = true;
+        return;
+    }
+    if (scene.template_depth > 0 && scene.object_count - scene.template_use_start >= kMaxObjectsPerTemplateUse) {
+        if (!scene.template_use_over)
+            scene.errors.push_back(scene.file + ": object " + where + ": a template use lays out more than " +
+                                   std::to_string(kMaxObjectsPerTemplateUse) + " objects; the rest of it is skipped");
+        scene.template_use_over = true;
+        return;
+    }
+    std::string template_name;
+    if (auto t = j.find("template"); t != j.end() && t->is_string()) template_name = t->get<std::string>();
     bool from_template = j.contains("template");
-    if (from_template && !expand_template(j, parent_path, where, scene)) j.erase("template");
-    if (from_template) ++scene.template_depth;
+    bool expanded = from_template && expand_template(j, parent_path, where, scene);
+    if (from_template && !expanded) {
+        j.erase("template");
+        if (!j.contains("name")) return; // said already: nothing is left of the entry
+    }
+    if (from_template) {
+        if (scene.template_depth == 0) {
+            scene.template_use_start = scene.object_count;
+            scene.template_use_over = false;
+        }
+        ++scene.template_depth;
+    }
+    if (expanded) scene.template_stack.push_back(template_name);
     struct DepthGuard {
         SceneDesc& scene;
         bool on;
+        bool pushed;
         ~DepthGuard() {
             if (on) --scene.template_depth;
+            if (pushed) scene.template_stack.pop_back();
         }
-    } guard{scene, from_template};
+    } guard{scene, from_template, expanded};
     ObjectDesc o;
     auto name = j.find("name");
     if (name == j.end() || !name->is_string()) {

@@ -42,11 +42,21 @@ struct SceneDesc {
     size_t object_count = 0;
 
     // Parsing state for templates: the assets folder, the template files read so far, the
-    // nesting depth.
+    // nesting depth, the templates being laid out now (outermost first), and the object count at
+    // the start of the outermost template use with whether that use ran over its budget.
     std::filesystem::path assets;
     std::map<std::string, nlohmann::json, std::less<>> templates;
     int template_depth = 0;
+    std::vector<std::string> template_stack;
+    size_t template_use_start = 0;
+    bool template_use_over = false;
+    bool scene_over = false;
 };
+
+// Budgets that keep a small file from making runaway work: objects in one scene, and objects one
+// template use may lay out (templates that use others multiply).
+inline constexpr size_t kMaxSceneObjects = 200000;
+inline constexpr size_t kMaxObjectsPerTemplateUse = 10000;
 
 // Stages of parsing, for background progress: 1 read, 2 parsed, 3 described. `assets` is the
 // assets folder, where an object's "template" names a template file (templates/NAME.json);

@@ -116,7 +116,32 @@ void World::dont_destroy_on_load(GameObject* o) {
     }
 }
 
+GameObject* World::instantiate_for(const Component& by, std::string_view field, const GameObject& original,
+                                   GameObject* parent) {
+    const GameObject& self = by.game_object();
+    if (&self == &original || self.is_descendant_of(original)) {
+        log::error(by.type_name() + " on " + self.path() + ", field \"" + std::string(field) + "\": " + original.path() +
+                   " holds this object, so its copy would copy itself again without end; not copied");
+        return nullptr;
+    }
+    return instantiate(original, parent);
+}
+
 GameObject* World::instantiate(const GameObject& original, GameObject* parent) {
+    // Count first: a copy too large to be meant is refused before anything is made.
+    size_t count = 0;
+    std::vector<const GameObject*> walk{&original};
+    while (!walk.empty() && count <= kMaxObjectsPerCopy) {
+        const GameObject* at = walk.back();
+        walk.pop_back();
+        ++count;
+        for (const GameObject* ch : at->children_) walk.push_back(ch);
+    }
+    if (count > kMaxObjectsPerCopy) {
+        log::error("A copy of " + original.path() + " would make more than " + std::to_string(kMaxObjectsPerCopy) +
+                   " objects; not copied");
+        return nullptr;
+    }
     CloneMap map;
     std::vector<std::pair<const GameObject*, GameObject*>> order; // parents before children
     // Build the object tree without running any lifecycle yet.

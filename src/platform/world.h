@@ -58,8 +58,15 @@ public:
     // A new object runs its creation lifecycle at once (it has no components yet).
     GameObject* create_object(std::string name, GameObject* parent = nullptr);
     // A copy of `original` and its subtree, with every registered component and its fields;
-    // references into the copied subtree point at the copies.
+    // references into the copied subtree point at the copies. A subtree of more than
+    // kMaxObjectsPerCopy objects is refused with an error line (nullptr).
     GameObject* instantiate(const GameObject& original, GameObject* parent = nullptr);
+    // The copy a component makes of the object named by its field `field`. An original that holds
+    // the component's own object would hold a copy of it too, which makes the same copy again,
+    // without end: refused with one error line naming component, field and original (nullptr).
+    GameObject* instantiate_for(const Component& by, std::string_view field, const GameObject& original,
+                                GameObject* parent = nullptr);
+    static constexpr size_t kMaxObjectsPerCopy = 10000;
     // Destruction at the end of this frame (disabled, destroyed hooks, then freed).
     void destroy(GameObject* object);
     void destroy(Component* component);

@@ -187,11 +187,12 @@ void XRController::on_start() {
             parent = world().create_object("[" + self.name() + "] Model Parent", &self);
             modelParent = parent;
         }
-        GameObject* copy = world().instantiate(*modelPrefab, parent);
-        copy->set_local_position(glm::vec3(0.0f));
-        copy->set_local_rotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
-        copy->set_active(true); // the prefab may be a deactivated template
-        model = copy;
+        if (GameObject* copy = world().instantiate_for(*this, "modelPrefab", *modelPrefab, parent)) {
+            copy->set_local_position(glm::vec3(0.0f));
+            copy->set_local_rotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+            copy->set_active(true); // the prefab may be a deactivated template
+            model = copy;
+        }
     }
     if (!modelParent && model) modelParent = model;
     set_hide_controller_model(hideControllerModel);

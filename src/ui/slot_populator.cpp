@@ -87,7 +87,8 @@ void SlotPopulator::PopulateHolds() {
         }
         if (DEBUG_MODE) log::info("Create hand (" + hold_template->name() + ") on slot (" + slot->name() + ")");
 
-        GameObject* hold = w.instantiate(*hold_template);
+        GameObject* hold = w.instantiate_for(*this, "HoldPrefabs", *hold_template);
+        if (!hold) continue;
         hold->set_active(true); // templates usually wait under an inactive parent
         hold->set_position(at);
         hold->set_rotation(slot->rotation());

@@ -386,7 +386,7 @@ TEST_F(SceneTest, TemplatesAreLaidOutWithTheirEntrysOverridesAndRelativePaths) {
 
     EXPECT_NE(world.find_path("/Ghost"), nullptr) << "an object whose template is missing still loads";
     EXPECT_TRUE(logs.contains("object [3], field \"template\": no template \"nowhere\""));
-    EXPECT_TRUE(logs.contains("templates nest too deep"));
+    EXPECT_TRUE(logs.contains("the template \"loop\" uses itself"));
 }
 
 // A broken or vanished scene file: one error line naming the scene, the file and the fault, by
