@@ -44,11 +44,12 @@ std::filesystem::path data_folder(const std::string& given, const char* name) {
     return std::filesystem::path(CITYWALK_DATA_DIR) / name;
 }
 
-bool parse_local_time(const std::string& s, LocalDateTime& t) {
-    int n = std::sscanf(s.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d", &t.year, &t.month, &t.day, &t.hour, &t.minute,
-                        &t.second);
-    return n == 6 && t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31 && t.hour >= 0 && t.hour < 24 &&
-           t.minute >= 0 && t.minute < 60 && t.second >= 0 && t.second < 61;
+// Whole frames that cover `seconds` (rounded up). Both come range-checked (the script parser,
+// the options), so the count fits; the clamp keeps a caller that skipped the checks defined.
+long long frames_for(double seconds, double frame_time) {
+    const double n = std::ceil(seconds / frame_time - 1e-9);
+    if (!(n > 0)) return 0;
+    return n < 1e15 ? static_cast<long long>(n) : 1'000'000'000'000'000LL;
 }
 
 struct ScriptFailure {
@@ -71,18 +72,18 @@ public:
     bool execute(const ScriptCommand& c) {
         const auto& w = c.words;
         const std::string& cmd = w[0];
-        if (cmd == "frames") return frames(std::stoll(w[1]));
-        if (cmd == "wait") {
-            double s = std::stod(w[1]);
-            return frames(static_cast<long long>(std::ceil(s / dt_ - 1e-9)));
-        }
+        // The parser has read and range-checked every number (c.numbers), so none is read here.
+        const auto& v = c.numbers;
+        auto f = [](double d) { return static_cast<float>(d); };
+        if (cmd == "frames") return frames(static_cast<long long>(v[0]));
+        if (cmd == "wait") return frames(frames_for(v[0], dt_));
         if (cmd == "key") {
             auto k = key_from_name(w[2]);
             if (!k) throw ScriptFailure{"unknown key '" + w[2] + "'"};
             world_.input().queue_key(*k, w[1] == "down");
         } else if (cmd == "mouse") {
             if (w[1] == "move") {
-                world_.input().queue_mouse_move(std::stof(w[2]), std::stof(w[3]));
+                world_.input().queue_mouse_move(f(v[0]), f(v[1]));
             } else {
                 int b = mouse_button(w[2]);
                 world_.input().queue_mouse_button(b, w[1] == "down");
@@ -96,11 +97,11 @@ public:
         } else if (cmd == "press" || cmd == "release") {
             action(w[1]).set_override(glm::vec4(cmd == "press" ? 1.0f : 0.0f, 0, 0, 0));
         } else if (cmd == "value") {
-            action(w[1]).set_override(glm::vec4(std::stof(w[2]), std::stof(w[3]), 0, 0));
+            action(w[1]).set_override(glm::vec4(f(v[0]), f(v[1]), 0, 0));
         } else if (cmd == "rotation") {
-            action(w[1]).set_override(glm::vec4(std::stof(w[2]), std::stof(w[3]), std::stof(w[4]), std::stof(w[5])));
+            action(w[1]).set_override(glm::vec4(f(v[0]), f(v[1]), f(v[2]), f(v[3])));
         } else if (cmd == "place") {
-            object(w[1]).set_position({std::stof(w[2]), std::stof(w[3]), std::stof(w[4])});
+            object(w[1]).set_position(glm::vec3(f(v[0]), f(v[1]), f(v[2])));
         } else if (cmd == "call") {
             call(w[1], w[2]);
         } else if (cmd == "activate" || cmd == "deactivate") {
@@ -118,11 +119,8 @@ private:
     static DialogueValue variable_value(const std::string& word) {
         if (word == "true") return true;
         if (word == "false") return false;
-        if (!word.empty()) {
-            char* end = nullptr;
-            const double d = std::strtod(word.c_str(), &end);
-            if (end == word.c_str() + word.size()) return d;
-        }
+        double d = 0;
+        if (read_script_number(word, d)) return d;
         return word;
     }
 
@@ -313,8 +311,10 @@ bool read_run_commands(const Options& o, std::vector<ScriptCommand>& commands) {
         return true;
     }
     long long frames = o.frames.value_or(0);
-    if (o.seconds) frames = static_cast<long long>(std::ceil(*o.seconds / o.frame_time - 1e-9));
-    commands.push_back({0, {"frames", std::to_string(frames)}});
+    if (o.seconds) frames = frames_for(*o.seconds, o.frame_time);
+    ScriptCommand run{0, {"frames", std::to_string(frames)}, {}};
+    run.numbers[0] = static_cast<double>(frames);
+    commands.push_back(std::move(run));
     return true;
 }
 

@@ -5,7 +5,16 @@
 #include <optional>
 #include <string>
 
+#include "platform/clock.h"
+
 namespace cw {
+
+// The ranges of the numeric options; a value outside them (nan and inf included) is an option
+// error, so that no run starts with a clock it cannot advance.
+inline constexpr long long kMaxRunFrames = 100'000'000;   // --frames
+inline constexpr double kMaxRunSeconds = 86'400;          // --seconds, 24 h of game time
+inline constexpr double kMinFrameTime = 0.0001;           // --frame-time, 10 000 frames a second
+inline constexpr double kMaxFrameTime = 1;                //   ... down to one frame a second
 
 struct Options {
     bool headless = false;
@@ -22,7 +31,12 @@ struct Options {
     std::string screenshot;
 };
 
-// Parses argv; on --help or an error prints and sets exit_code (returns false).
+// Parses argv; on --help or an error prints and sets exit_code (0 for --help, else 2) and
+// returns false.
 bool parse_options(int argc, char** argv, Options& options, int& exit_code);
+
+// "YYYY-MM-DDTHH:MM:SS" exactly (two-digit fields with their leading zeros), a real calendar day
+// of the years 1..9999, hour 0..23, minute and second 0..59.
+bool parse_local_time(const std::string& text, LocalDateTime& time);
 
 } // namespace cw

@@ -58,6 +58,38 @@ print /A Text.text   # trailing comment
     }
 }
 
+// Every number is read and range-checked when the script is parsed: nothing beyond a double, no
+// nan or inf, a wait of at most 24 h, positions within ±1e6 m. The message names the word.
+TEST(ScriptParser, NumbersOutsideTheirRangesAreErrorsNamingTheWord) {
+    const std::pair<const char*, const char*> bad[] = {
+        {"wait 1e400", "1e400"},          {"wait 1e-400", "1e-400"},          {"wait nan", "nan"},
+        {"wait inf", "inf"},              {"wait 1e300", "1e300"},            {"wait 86401", "86401"},
+        {"wait 0x10", "0x10"},            {"frames 100000001", "100000001"},  {"frames 99999999999999999999", "999"},
+        {"frames +5", "+5"},              {"mouse move 1e39 0", "1e39"},      {"mouse move 0 -inf", "-inf"},
+        {"value LeftStick 1e39 0", "1e39"}, {"value LeftStick 0 nan", "nan"}, {"place /Canvas 1e39 0 0", "1e39"},
+        {"place /A 0 0 1000001", "1000001"}, {"place /A 0 nan 0", "nan"},    {"rotation HeadRotation 1e39 0 0 1", "1e39"},
+        {"rotation HeadRotation 0 0 0 inf", "inf"}, {"variable Budget 1e400", "1e400"}, {"variable Budget nan", "nan"}};
+    std::vector<ScriptCommand> commands;
+    ScriptError error;
+    for (auto& [line, word] : bad) {
+        EXPECT_FALSE(parse_script(std::string("frames 1\n") + line + "\n", commands, error)) << line;
+        EXPECT_EQ(error.line, 2) << line;
+        EXPECT_NE(error.message.find(word), std::string::npos) << line << ": " << error.message;
+    }
+
+    // The ends of the ranges are allowed, and the numbers arrive read.
+    ASSERT_TRUE(parse_script("wait 86400\nframes 100000000\nplace /A -1000000 1e6 +2.5\n"
+                             "rotation HeadRotation 0.7071068 0 0 -0.7071068\nmouse move -100000 1e-3\n"
+                             "value LeftStick -1000 1000\nvariable Budget -0.25\nvariable Name inferno\n",
+                             commands, error))
+        << error.line << ": " << error.message;
+    EXPECT_EQ(commands[0].numbers[0], 86400);
+    EXPECT_EQ(commands[1].numbers[0], 1e8);
+    EXPECT_EQ(commands[2].numbers, (std::array<double, 4>{-1e6, 1e6, 2.5, 0}));
+    EXPECT_EQ(commands[3].numbers, (std::array<double, 4>{0.7071068, 0, 0, -0.7071068}));
+    EXPECT_EQ(commands[4].numbers[1], 1e-3);
+}
+
 struct RunResult {
     int exit_code = -1;
     std::string out;
@@ -160,6 +192,47 @@ TEST_F(HeadlessRun, ScriptFaultsExitNonZeroWithTheLineNumber) {
 
     RunResult field = run("print /Canvas/Bar Image.nofield\n");
     EXPECT_EQ(field.exit_code, 1);
+
+    // Numbers no run can use are found before the run, as a line, never an abort.
+    RunResult huge = run("print scene\nplace /Canvas 1e39 0 0\nwait 1e400\n");
+    EXPECT_EQ(huge.exit_code, 2) << huge.out;
+    EXPECT_NE(huge.out.find("script error at line 2: 'place' takes PATH X Y Z, each a number from -1000000 to "
+                            "1000000 m, not '1e39'"),
+              std::string::npos)
+        << huge.out;
+    EXPECT_EQ(huge.out.find("scene ="), std::string::npos);
+}
+
+// Each numeric option outside its range is one line naming the option, and nothing runs.
+TEST_F(HeadlessRun, NumericOptionsOutsideTheirRangesAreOptionErrors) {
+    const std::pair<const char*, const char*> bad[] = {
+        {"--frame-time nan", "--frame-time: must be a number of seconds from 0.0001 to 1, not 'nan'"},
+        {"--frame-time inf", "--frame-time"},
+        {"--frame-time 0", "--frame-time"},
+        {"--frame-time 1e400", "--frame-time"},
+        {"--frames 100000001", "--frames: must be a whole number of frames from 0 to 100000000"},
+        {"--frames 1e3", "--frames"},
+        {"--frames -1", "--frames"},
+        {"--seconds nan", "--seconds: must be a number of seconds from 0 to 86400"},
+        {"--seconds 86401", "--seconds"},
+        {"--seed -1", "--seed: must be a whole number from 0 to 18446744073709551615"},
+        {"--seed 18446744073709551616", "--seed"},
+        {"--seed nan", "--seed"},
+        {"--local-time 2026-02-30T10:00:00", "--local-time: must be a date and time YYYY-MM-DDTHH:MM:SS"},
+        {"--local-time 2026-05-04T24:00:00", "--local-time"},
+        {"--local-time 2026-05-04T10:00:00x", "--local-time"},
+        {"--local-time -999-05-04T10:00:00", "--local-time"}};
+    for (auto& [option, message] : bad) {
+        RunResult r = run("print scene\n", option);
+        EXPECT_EQ(r.exit_code, 2) << option << "\n" << r.out;
+        EXPECT_NE(r.out.find(message), std::string::npos) << option << "\n" << r.out;
+        EXPECT_EQ(r.out.find("scene ="), std::string::npos) << option;
+    }
+    // The ends of the ranges run.
+    RunResult edge = run("wait 3\nprint scene\n", "--frame-time 1 --seed 18446744073709551615 "
+                                                        "--local-time 2024-02-29T23:59:59");
+    EXPECT_EQ(edge.exit_code, 0) << edge.out;
+    EXPECT_EQ(edge.out, "scene = Start\n");
 }
 
 TEST_F(HeadlessRun, StartSceneOptionAndUnknownScene) {
