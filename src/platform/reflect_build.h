@@ -8,6 +8,8 @@
 // A field's C++ type says how a scene value reads (see FieldCodec below).
 #pragma once
 
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -81,6 +83,16 @@ struct FieldCodec<bool> : PlainCodec<bool> {
     static std::string print(const bool& v) { return format_bool(v); }
 };
 
+// Whether the whole number `j` fits N. The parser keeps numbers from 0 up as unsigned and those
+// below as signed 64-bit values: each is compared as what it is (read as signed, 2^64 - 1 was -1).
+template <class N>
+bool whole_number_fits(const nlohmann::json& j) {
+    if (j.is_number_unsigned()) return j.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<N>::max());
+    const std::int64_t x = j.get<std::int64_t>();
+    if constexpr (std::is_unsigned_v<N>) return x >= 0 && static_cast<std::uint64_t>(x) <= std::numeric_limits<N>::max();
+    else return x >= std::numeric_limits<N>::min() && x <= std::numeric_limits<N>::max();
+}
+
 template <class N>
     requires(std::is_arithmetic_v<N> && !std::is_same_v<N, bool>)
 struct FieldCodec<N> : PlainCodec<N> {
@@ -88,11 +100,12 @@ struct FieldCodec<N> : PlainCodec<N> {
         if (!j.is_number()) return ctx.error("expected a number"), false;
         if constexpr (std::is_integral_v<N>) {
             if (!j.is_number_integer()) return ctx.error("expected a whole number"), false;
-            auto x = j.get<long long>();
-            if (x < static_cast<long long>(std::numeric_limits<N>::min()) ||
-                x > static_cast<long long>(std::numeric_limits<N>::max()))
-                return ctx.error("number out of range"), false;
-            v = static_cast<N>(x);
+            if (!whole_number_fits<N>(j)) {
+                return ctx.error("expected a whole number from " + std::to_string(std::numeric_limits<N>::min()) +
+                                 " to " + std::to_string(std::numeric_limits<N>::max())),
+                       false;
+            }
+            v = j.is_number_unsigned() ? static_cast<N>(j.get<std::uint64_t>()) : static_cast<N>(j.get<std::int64_t>());
         } else {
             v = j.get<N>();
         }

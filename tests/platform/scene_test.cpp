@@ -164,6 +164,10 @@ TEST_F(SceneTest, BadFieldsAreReportedWithFileObjectAndFieldAndTheRestLoads) {
         {R"({"type": "Sample", "speeed": 1})", "scenes/Bad.json: object \"/A\", component Sample, field \"speeed\": unknown field"},
         {R"({"type": "Sample", "speed": "fast"})", "field \"speed\": expected a number"},
         {R"({"type": "Sample", "count": 1.5})", "field \"count\": expected a whole number"},
+        // Read as a signed 64-bit number, 2^64 - 1 was -1 and passed.
+        {R"({"type": "Sample", "count": 18446744073709551615})",
+         "field \"count\": expected a whole number from -2147483648 to 2147483647"},
+        {R"({"type": "Sample", "count": -2147483649})", "field \"count\": expected a whole number from -2147483648"},
         {R"({"type": "Sample", "offset": [1, 2]})", "field \"offset\": expected [x, y, z]"},
         {R"({"type": "Sample", "target": "/Nowhere"})", "field \"target\": no object at \"/Nowhere\""},
         {R"({"type": "Sample", "other": "/C"})", "field \"other\": no matching component on \"/C\""},
@@ -184,6 +188,25 @@ TEST_F(SceneTest, BadFieldsAreReportedWithFileObjectAndFieldAndTheRestLoads) {
         ASSERT_FALSE(samples.empty());
         EXPECT_EQ(samples.back()->label, "second") << "later components still load";
     }
+}
+
+// The ends of each whole-number type read; one past them is refused, whichever way the parser
+// keeps the number (from 0 up unsigned, below 0 signed).
+TEST(WholeNumberFields, FitTheirTypesRangeExactly) {
+    auto fits = [](const char* text, auto type) {
+        return whole_number_fits<decltype(type)>(nlohmann::json::parse(text));
+    };
+    EXPECT_TRUE(fits("18446744073709551615", std::uint64_t{}));
+    EXPECT_FALSE(fits("-1", std::uint64_t{}));
+    EXPECT_TRUE(fits("255", std::uint8_t{}));
+    EXPECT_FALSE(fits("256", std::uint8_t{}));
+    EXPECT_TRUE(fits("-128", std::int8_t{}));
+    EXPECT_FALSE(fits("-129", std::int8_t{}));
+    EXPECT_FALSE(fits("128", std::int8_t{}));
+    EXPECT_TRUE(fits("9223372036854775807", std::int64_t{}));
+    EXPECT_FALSE(fits("9223372036854775808", std::int64_t{}));
+    EXPECT_TRUE(fits("-9223372036854775808", std::int64_t{}));
+    EXPECT_FALSE(fits("18446744073709551615", int{}));
 }
 
 TEST_F(SceneTest, BrokenFilesAndBadObjectsAreReported) {
