@@ -1,10 +1,8 @@
 #include "platform/assets.h"
 
-#include <fstream>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
 
+#include "platform/json_load.h"
 #include "platform/log.h"
 #include "platform/reflect.h"
 #include "platform/world.h"
@@ -28,11 +26,28 @@ bool is_safe_relative_name(std::string_view name) {
     return true;
 }
 
-std::filesystem::path AssetStore::file(std::string_view name) const {
-    if (!is_safe_relative_name(name)) return {};
-    std::filesystem::path p = root_ / std::string(name);
+std::filesystem::path asset_path(const std::filesystem::path& root, std::string_view name, std::string* why) {
+    auto refuse = [&](const char* reason) {
+        if (why) *why = reason;
+        return std::filesystem::path{};
+    };
+    if (!is_safe_relative_name(name)) return refuse("is not a name under the assets folder");
+    std::filesystem::path p = root / std::string(name);
+    // The name itself stays inside; only a link on the way can lead out.
     std::error_code ec;
-    return std::filesystem::is_regular_file(p, ec) ? p : std::filesystem::path{};
+    const std::filesystem::path real = std::filesystem::canonical(p, ec);
+    if (ec) return p; // missing, or a dangling link: reading it says so
+    const std::filesystem::path real_root = std::filesystem::canonical(root, ec);
+    if (ec) return p;
+    const std::filesystem::path inside = real.lexically_relative(real_root);
+    if (inside.empty() || *inside.begin() == "..") return refuse("links outside the assets folder; refused");
+    return p;
+}
+
+std::filesystem::path AssetStore::file(std::string_view name) const {
+    std::filesystem::path p = asset_path(root_, name);
+    std::error_code ec;
+    return !p.empty() && std::filesystem::is_regular_file(p, ec) ? p : std::filesystem::path{};
 }
 
 namespace {
@@ -63,13 +78,15 @@ Asset* AssetStore::load(std::string_view name, const TypeInfo* expected, std::st
     }
     if (!is_safe_relative_name(name)) return set_error("\"" + std::string(name) + "\" is not an asset name");
     if (loading_.count(name)) return set_error("asset \"" + std::string(name) + "\" refers to itself");
-    std::filesystem::path path = root_ / (std::string(name) + ".json");
-    std::string file = path.string();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return set_error("no asset \"" + std::string(name) + "\" (" + file + ")");
-    std::stringstream text;
-    text << in.rdbuf();
-    return load_text(name, text.str(), file, expected, error);
+    const std::string json_name = std::string(name) + ".json";
+    const std::string file = (root_ / json_name).string();
+    std::string why, text;
+    const std::filesystem::path path = asset_path(root_, json_name, &why);
+    if (path.empty()) return set_error(file + " " + why);
+    bool missing = false;
+    if (!read_json_bytes(path, JsonKind::data_asset, text, why, &missing))
+        return set_error(missing ? "no asset \"" + std::string(name) + "\" (" + file + ")" : file + ": " + why);
+    return load_text(name, text, file, expected, error);
 }
 
 Asset* AssetStore::load_text(std::string_view name, const std::string& text, const std::string& file,
@@ -79,8 +96,10 @@ Asset* AssetStore::load_text(std::string_view name, const std::string& text, con
         return nullptr;
     };
     if (assets_.count(name)) return set_error("asset \"" + std::string(name) + "\" is loaded already");
-    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) return set_error(file + ": syntax error");
+    JsonDocument doc = parse_json(text, JsonKind::data_asset);
+    if (!doc.ok()) return set_error(file + ": " + doc.error);
+    nlohmann::json& j = doc.value;
+    if (!j.is_object()) return set_error(file + ": expected an object with \"type\"");
     auto type_it = j.find("type");
     if (type_it == j.end() || !type_it->is_string()) return set_error(file + ", field \"type\": expected a type name");
     const TypeInfo* type = world_.types().find(type_it->get<std::string>());

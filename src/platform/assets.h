@@ -45,7 +45,7 @@ public:
     Asset* load_text(std::string_view name, const std::string& text, const std::string& file,
                      const TypeInfo* expected, std::string* error);
     // A path under the assets folder for a file asset (sound, image); empty if the name would
-    // leave the folder or the file does not exist.
+    // leave the folder (also through a link) or the file does not exist.
     std::filesystem::path file(std::string_view name) const;
     size_t loaded_count() const { return assets_.size(); }
 
@@ -58,5 +58,9 @@ private:
 
 // A name is safe for the assets folder when it is relative and has no "." or ".." parts.
 bool is_safe_relative_name(std::string_view name);
+// The path of NAME under the assets folder `root`; empty, with `why` ("is not a name under the
+// assets folder", "links outside the assets folder; refused"), when the name or a link on the
+// way leads out of the folder. A path that does not exist is returned as it is.
+std::filesystem::path asset_path(const std::filesystem::path& root, std::string_view name, std::string* why = nullptr);
 
 } // namespace cw

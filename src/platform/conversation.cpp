@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/assets.h"
+#include "platform/json_load.h"
 #include "platform/log.h"
 #include "platform/routine.h"
 #include "platform/world.h"
@@ -406,15 +407,13 @@ private:
 } // namespace
 
 std::unique_ptr<DialogueDatabase> parse_dialogue_database(const std::string& text, const std::string& file) {
-    json j;
-    try {
-        j = json::parse(text);
-    } catch (const json::exception& e) { // a syntax error, or a number too large
-        log::error(file + ": not a readable JSON file: " + e.what());
+    JsonDocument doc = parse_json(text, JsonKind::dialogue_database);
+    if (!doc.ok()) {
+        log::error(file + ": not a readable JSON file: " + doc.error);
         return nullptr;
     }
     DatabaseReader reader(file);
-    return reader.database(j);
+    return reader.database(doc.value);
 }
 
 // Controller ------------------------------------------------------------------------------------
@@ -474,19 +473,14 @@ bool ConversationEngine::load_database(std::string_view asset_name, std::string_
         log::error(prefix + "\"" + std::string(asset_name) + "\" is not a database name under the assets folder; refused");
         return false;
     }
-    const std::filesystem::path path = world_.assets().file(json_name);
-    if (path.empty()) {
-        log::error(prefix + "database file " + label + " not found");
+    std::string why, text;
+    const std::filesystem::path path = asset_path(world_.assets().root(), json_name, &why);
+    bool missing = false;
+    if (path.empty() || !read_json_bytes(path, JsonKind::dialogue_database, text, why, &missing)) {
+        log::error(prefix + "database file " + label + (missing ? " not found" : " " + why));
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    if (!in) {
-        log::error(prefix + "database file " + label + " cannot be read");
-        return false;
-    }
-    std::unique_ptr<DialogueDatabase> db = parse_dialogue_database(text.str(), label);
+    std::unique_ptr<DialogueDatabase> db = parse_dialogue_database(text, label);
     if (!db) return false;
     add_database(asset_name, std::move(db));
     return true;

@@ -1,13 +1,12 @@
 #include "platform/input_actions.h"
 
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include <glm/geometric.hpp>
 #include <nlohmann/json.hpp>
 
 #include "platform/input.h"
+#include "platform/json_load.h"
 #include "platform/log.h"
 
 namespace cw {
@@ -166,14 +165,12 @@ struct Parsed {
 } // namespace
 
 bool InputActions::load(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        log::error("Input actions file " + file.string() + ": cannot be read");
+    std::string text, error;
+    if (!read_json_bytes(file, JsonKind::input_actions, text, error)) {
+        log::error("Input actions file " + file.string() + ": " + error + "; no action is loaded from it");
         return false;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    return load_text(text.str(), file.string());
+    return load_text(text, file.string());
 }
 
 bool InputActions::load_text(const std::string& text, const std::string& label) {
@@ -183,17 +180,12 @@ bool InputActions::load_text(const std::string& text, const std::string& label) 
         return false;
     };
 
-    json doc;
-    try {
-        doc = json::parse(text);
-    } catch (const json::parse_error& e) {
-        return fail("syntax error at byte " + std::to_string(e.byte));
-    } catch (const json::out_of_range& e) {
-        return fail(e.what()); // a number too large, quoted
-    }
+    JsonDocument read = parse_json(text, JsonKind::input_actions);
+    if (!read.ok()) return fail(read.error);
+    const json& doc = read.value;
     if (!doc.is_object()) return fail("expected an object with \"actions\"");
     for (auto it = doc.begin(); it != doc.end(); ++it)
-        if (it.key() != "actions") return fail("unknown field \"" + it.key() + "\"");
+        if (it.key() != "actions") return fail("unknown field \"" + json_excerpt(it.key()) + "\"");
     auto list = doc.find("actions");
     if (list == doc.end()) return fail("field \"actions\" is missing");
     if (!list->is_array()) return fail("field \"actions\": expected a list");

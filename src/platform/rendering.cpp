@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -11,6 +10,7 @@
 #include "platform/animation.h"
 #include "platform/first_person.h"
 #include "platform/game_object.h"
+#include "platform/json_load.h"
 #include "platform/log.h"
 #include "platform/reflect_build.h"
 #include "platform/scene_manager.h"
@@ -379,10 +379,10 @@ void RenderSettings::read_sky_from_active_scene() {
     const SceneManager& scenes = world_.scenes();
     if (scenes.active_scene().empty()) return;
     const std::filesystem::path path = scenes.scenes_folder() / (scenes.active_scene() + ".json");
-    std::ifstream in(path, std::ios::binary);
-    nlohmann::json root = nlohmann::json::parse(in, nullptr, false);
+    const JsonDocument doc = read_json_file(path, JsonKind::scene);
     // An unreadable file was reported by the load itself.
-    if (root.is_discarded() || !root.is_object()) return;
+    if (!doc.ok() || !doc.value.is_object()) return;
+    const nlohmann::json& root = doc.value;
     auto it = root.find("sky");
     const bool handed = sky_handed_over_;
     set_scene_sky(it == root.end() ? nullptr : &*it, path.string());

@@ -1,10 +1,8 @@
 #include "platform/scene_file.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "platform/assets.h"
 #include "platform/game_object.h"
+#include "platform/json_load.h"
 #include "platform/log.h"
 #include "platform/reflect.h"
 #include "platform/world.h"
@@ -24,23 +22,6 @@ bool read_vec3(const json& v, glm::vec3& out) {
 
 constexpr int kMaxTemplateDepth = 8;
 
-// Describing objects, copying a template and the sky recurse into the document: a file that nests
-// deeper than this is refused before any of that (authored scenes nest under 20 levels).
-constexpr size_t kMaxNesting = 256;
-std::string too_deep() { return "arrays and objects nest deeper than " + std::to_string(kMaxNesting) + " levels"; }
-
-bool nests_too_deep(const json& root) {
-    std::vector<std::pair<const json*, size_t>> open{{&root, 1}};
-    while (!open.empty()) {
-        auto [value, depth] = open.back();
-        open.pop_back();
-        if (!value->is_structured()) continue;
-        if (depth > kMaxNesting) return true;
-        for (const json& item : *value) open.push_back({&item, depth + 1});
-    }
-    return false;
-}
-
 // Paths in a template that begin with "./" are relative to the template's root object.
 void rebase_paths(json& value, const std::string& root_path) {
     if (value.is_string()) {
@@ -57,13 +38,18 @@ const json* template_object(SceneDesc& scene, const std::string& name, std::stri
     if (auto it = scene.templates.find(name); it != scene.templates.end()) return &it->second;
     if (scene.assets.empty()) return error = "templates need an assets folder", nullptr;
     if (!is_safe_relative_name(name)) return error = "\"" + name + "\" is not a template name", nullptr;
-    std::filesystem::path file = scene.assets / "templates" / (name + ".json");
-    std::ifstream in(file);
-    if (!in) return error = "no template \"" + name + "\" (" + file.string() + ")", nullptr;
-    json j = json::parse(in, nullptr, false);
-    if (j.is_discarded() || !j.is_object() || !j.contains("object") || !j["object"].is_object())
-        return error = file.string() + ": expected {\"object\": {...}}", nullptr;
-    if (nests_too_deep(j)) return error = file.string() + ": " + too_deep(), nullptr;
+    // Describing objects and copying a template recurse into the document: the reader refuses a
+    // file that nests deeper than its limit before any of that (authored ones nest under 20 levels).
+    const std::string file = (scene.assets / "templates" / (name + ".json")).string();
+    std::string why;
+    const std::filesystem::path path = asset_path(scene.assets, "templates/" + name + ".json", &why);
+    if (path.empty()) return error = file + " " + why, nullptr;
+    JsonDocument doc = read_json_file(path, JsonKind::template_file);
+    if (doc.missing) return error = "no template \"" + name + "\" (" + file + ")", nullptr;
+    if (!doc.ok()) return error = file + ": " + doc.error, nullptr;
+    json& j = doc.value;
+    if (!j.is_object() || !j.contains("object") || !j["object"].is_object())
+        return error = file + ": expected {\"object\": {...}}", nullptr;
     return &scene.templates.emplace(name, std::move(j["object"])).first->second;
 }
 
@@ -280,36 +266,24 @@ void build(World& world, const ObjectDesc& d, GameObject* parent, std::vector<Ga
 
 } // namespace
 
+// Describing objects and the sky recurse into the document: the reader has refused a file that
+// nests deeper than its limit (authored scenes nest under 20 levels).
 SceneDesc parse_scene_text(const std::string& text, const std::string& file_label,
                            const std::filesystem::path& assets) {
-    json root = json::parse(text, nullptr, false);
-    if (root.is_discarded()) {
-        // Parse again with exceptions for the position of the fault.
-        try {
-            json again = json::parse(text);
-            (void)again;
-        } catch (const json::exception& e) { // a syntax error, or a number too large
-            return unreadable(file_label, std::string("syntax error: ") + e.what());
-        }
-        return unreadable(file_label, "syntax error");
-    }
-    if (nests_too_deep(root)) return unreadable(file_label, too_deep());
-    return describe(root, file_label, assets);
+    JsonDocument doc = parse_json(text, JsonKind::scene);
+    if (!doc.ok()) return unreadable(file_label, doc.error);
+    return describe(doc.value, file_label, assets);
 }
 
 SceneDesc parse_scene_file(const std::filesystem::path& file, std::atomic<int>* stage,
                            const std::filesystem::path& assets) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return unreadable(file.string(), "cannot be read");
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    std::string text = buffer.str();
+    std::string text, error;
+    if (!read_json_bytes(file, JsonKind::scene, text, error)) return unreadable(file.string(), error);
     if (stage) stage->store(1);
-    json root = json::parse(text, nullptr, false);
+    JsonDocument doc = parse_json(text, JsonKind::scene);
     if (stage) stage->store(2);
-    if (root.is_discarded()) return parse_scene_text(text, file.string(), assets);
-    if (nests_too_deep(root)) return unreadable(file.string(), too_deep());
-    SceneDesc scene = describe(root, file.string(), assets);
+    if (!doc.ok()) return unreadable(file.string(), doc.error);
+    SceneDesc scene = describe(doc.value, file.string(), assets);
     if (stage) stage->store(3);
     return scene;
 }

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/assets.h"
+#include "platform/json_load.h"
 #include "platform/log.h"
 #include "platform/rendering.h"
 #include "platform/scene_file.h"
@@ -57,14 +57,14 @@ bool SceneManager::set_scenes_folder(const std::filesystem::path& folder) {
     std::sort(names_.begin(), names_.end());
 
     std::filesystem::path build_file = folder / "build.json";
-    std::ifstream in(build_file);
-    if (!in) {
-        log::error(build_file.string() + " cannot be read; no scene has a build index");
+    JsonDocument doc = read_json_file(build_file, JsonKind::scene_list);
+    if (!doc.ok()) {
+        log::error(build_file.string() + ": " + doc.error + "; no scene has a build index");
         return false;
     }
-    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+    const nlohmann::json& j = doc.value;
     auto list = j.is_object() ? j.find("scenes") : j.end();
-    if (j.is_discarded() || list == j.end() || !list->is_array()) {
+    if (list == j.end() || !list->is_array()) {
         log::error(build_file.string() + ", field \"scenes\": expected a list of scene names");
         return false;
     }

@@ -1,64 +1,59 @@
 #include "platform/settings.h"
 
-#include <fstream>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
 
+#include "platform/json_load.h"
 #include "platform/log.h"
 
 namespace cw {
 
+bool Settings::refuse(const std::filesystem::path& file, const std::string& why) {
+    access_code_ = kLockedAccessCode;
+    log::error("Settings file " + file.string() + ": " + why +
+               "; no access code is accepted and the other settings keep their defaults");
+    return false;
+}
+
 bool Settings::load(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    if (!in) {
-        log::error("Settings file " + file.string() + " cannot be read; the defaults stay");
-        return false;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    return load_text(text.str(), file);
+    std::string text, error;
+    bool missing = false;
+    if (read_json_bytes(file, JsonKind::settings, text, error, &missing)) return load_text(text, file);
+    if (!missing) return refuse(file, error);
+    log::error("Settings file " + file.string() + " cannot be read: no such file; the defaults stay");
+    return false;
 }
 
 bool Settings::load_text(const std::string& text, const std::filesystem::path& file) {
-    nlohmann::json j;
-    try {
-        j = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
-        // Only the position: the parser's own message quotes the text it read, the code included.
-        log::error("Settings file " + file.string() + ": syntax error at byte " + std::to_string(e.byte) +
-                   "; the defaults stay");
-        return false;
-    } catch (const nlohmann::json::out_of_range&) {
-        log::error("Settings file " + file.string() + ": a number too large to read; the defaults stay");
-        return false;
-    }
-    if (!j.is_object()) {
-        log::error("Settings file " + file.string() + ": expected an object; the defaults stay");
-        return false;
-    }
+    // Errors of this file quote nothing of its text (the reader sees to it for syntax errors), and
+    // no value: any of them may be the code.
+    JsonDocument doc = parse_json(text, JsonKind::settings);
+    if (!doc.ok()) return refuse(file, doc.error);
+    if (!doc.value.is_object()) return refuse(file, "expected an object");
+    const std::string in_file = "Settings file " + file.string();
     bool ok = true;
-    for (auto& [key, value] : j.items()) {
+    for (auto& [key, value] : doc.value.items()) {
         if (key == "accessCode") {
-            // The value itself is never part of a message.
-            if (value.is_string())
+            if (value.is_string()) {
                 access_code_ = value.get<std::string>();
-            else
-                log::error("Settings file " + file.string() + ", field \"accessCode\": expected a string"), ok = false;
+            } else {
+                access_code_ = kLockedAccessCode;
+                log::error(in_file + ", field \"accessCode\": expected a string; no access code is accepted"), ok = false;
+            }
         } else if (key == "streamingAssets") {
             if (value.is_string()) {
                 streaming_assets_ = value.get<std::string>();
                 if (streaming_assets_.is_relative()) streaming_assets_ = file.parent_path() / streaming_assets_;
             } else {
-                log::error("Settings file " + file.string() + ", field \"streamingAssets\": expected a string"), ok = false;
+                log::error(in_file + ", field \"streamingAssets\": expected a string"), ok = false;
             }
         } else if (key == "fixedTimestep") {
-            if (value.is_number() && value.get<double>() > 0 && value.get<double>() <= 1)
+            // A step too small to be a float (1e-300) would be 0 and switch physics off.
+            if (value.is_number() && value.get<double>() >= kMinFixedTimestep && value.get<double>() <= kMaxFixedTimestep)
                 fixed_timestep_ = value.get<float>();
             else
-                log::error("Settings file " + file.string() + ", field \"fixedTimestep\": expected seconds in (0, 1]"), ok = false;
+                log::error(in_file + ", field \"fixedTimestep\": expected seconds from 0.001 to 0.1"), ok = false;
         } else {
-            log::warning("Settings file " + file.string() + ": unknown field \"" + key + "\"");
+            log::warning(in_file + ": unknown field \"" + json_excerpt(key) + "\"; ignored");
         }
     }
     return ok;

@@ -144,6 +144,25 @@ TEST_F(LoaderTest, MessageInTheFieldIsAnotherWrongAttemptAndTheSettingDecides) {
     EXPECT_TRUE(s.logs.lines().empty());
 }
 
+// A settings file with a stray comma fell back to the published default code, which opened the
+// gate: such a file keeps it locked, for the default and for the code the file holds.
+TEST_F(LoaderTest, ASettingsFileThatCannotBeReadKeepsTheGateLocked) {
+    const std::filesystem::path file = s.folder.path() / "settings.json";
+    std::ofstream(file) << R"({"accessCode": "Anders-99",})";
+    s.world.settings().load(file);
+    ASSERT_TRUE(s.open("Gate"));
+    for (const char* typed : {Settings::kDefaultAccessCode, "Anders-99"}) {
+        SCOPED_TRACE(typed);
+        set_field("");
+        InputField* field = s.at<InputField>("/Canvas/Code");
+        ASSERT_NE(field, nullptr) << "the gate opened";
+        field->type(typed);
+        key(Key::return_);
+        click("/Canvas/Ok");
+        EXPECT_EQ(s.scene(), "Gate");
+    }
+}
+
 TEST_F(LoaderTest, GateHearsReturnOnlyWhileEnabledAndActive) {
     ASSERT_TRUE(s.open("Gate"));
     set_field("falsch");

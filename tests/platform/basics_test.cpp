@@ -169,7 +169,7 @@ TEST(SettingsFile, ReadsTheCodeAndNeverLogsIt) {
     EXPECT_EQ(s.fixed_timestep(), 0.01f);
     Settings t;
     EXPECT_FALSE(t.load(dir / "bad.json"));
-    EXPECT_EQ(t.access_code(), "Lindwurm4078") << "a value that does not fit keeps the default";
+    EXPECT_TRUE(t.gate_locked()) << "a code that does not read locks the gate rather than keep the default";
     EXPECT_TRUE(cap.contains("field \"accessCode\": expected a string"));
     EXPECT_TRUE(cap.contains("unknown field \"colour\""));
     Settings u;
