@@ -6,6 +6,7 @@
 #include "measures/measure_rules.h"
 #include "platform/conversation.h"
 #include "platform/log.h"
+#include "platform/scene_values.h"
 #include "platform/ui.h"
 #include "platform/world.h"
 
@@ -67,10 +68,8 @@ void GameObjectValueManager::on_update() {
     for (std::size_t i = 0; i < gameObjectValuePairs.size(); ++i) {
         const GameObject* o = gameObjectValuePairs[i].targetObject.get();
         if (!o || o->active_self() == previousStates[i]) continue;
-        if (o->active_self())
-            currentValue -= gameObjectValuePairs[i].value;
-        else
-            currentValue += gameObjectValuePairs[i].value;
+        const long long value = gameObjectValuePairs[i].value;
+        add_to_count(*this, "currentValue", currentValue, o->active_self() ? -value : value, count_reported_);
         previousStates[i] = o->active_self();
     }
     show();
@@ -108,11 +107,12 @@ void SpecificToggleGameObjectWithCounter::Toggle(std::size_t index) {
     const ButtonGameObjectPair& entry = buttonGameObjectPairs[index];
     GameObject* target = entry.targetObject.get();
     if (!target) return;
+    const long long change = entry.valueChange;
     if (target->active_self()) {
-        currentValue -= entry.valueChange;
+        add_to_count(*this, "currentValue", currentValue, -change, count_reported_);
         log::info("Subtrahiere: " + std::to_string(entry.valueChange));
     } else {
-        currentValue += entry.valueChange;
+        add_to_count(*this, "currentValue", currentValue, change, count_reported_);
         log::info("Addiere: " + std::to_string(entry.valueChange));
     }
     target->set_active(!target->active_self());

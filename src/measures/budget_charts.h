@@ -60,6 +60,7 @@ struct GameObjectValuePair {
 
 // A counter from 550000: an object of a pair that becomes active takes its value off, one that
 // becomes inactive gives it back, whoever switched it. States are measured against the first frame.
+// A change that would take the counter past the range of int leaves it where it is (one line).
 class GameObjectValueManager : public Component {
 public:
     std::vector<GameObjectValuePair> gameObjectValuePairs;
@@ -75,6 +76,7 @@ private:
     void show();
     std::int32_t shown_ = 0;
     bool has_shown_ = false;
+    bool count_reported_ = false; // a change that did not fit the counter was reported
 };
 
 struct ButtonGameObjectPair {
@@ -85,7 +87,8 @@ struct ButtonGameObjectPair {
 };
 
 // Each entry's button toggles its object: switching it off takes `valueChange` off the counter,
-// switching it on adds it back. The click handlers are added on the first frame.
+// switching it on adds it back (within the range of int, as above). The click handlers are added
+// on the first frame.
 class SpecificToggleGameObjectWithCounter : public Component {
 public:
     std::vector<ButtonGameObjectPair> buttonGameObjectPairs;
@@ -101,6 +104,7 @@ protected:
 
 private:
     void show();
+    bool count_reported_ = false;
 };
 
 } // namespace cw

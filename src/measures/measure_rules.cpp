@@ -96,12 +96,12 @@ float clamp_fill(float amount) {
 std::optional<float> pie_key_press(int& counter, int measure, float cost, float previous_fill) {
     if (measure < 0 || measure >= static_cast<int>(kMeasureCount)) return std::nullopt;
     const float share = cost / kMeasureBudget;
-    const int p = counter++;
+    const int p = counter;
+    counter = p == 0 || p == 1 ? p + 1 : 0; // any other count is the third press
     switch (p) {
     case 0: return clamp_fill(previous_fill + share);
     case 1: return clamp_fill(previous_fill);
     default:
-        counter = 0;
         if (!kMeasures[measure].half_counted) return std::nullopt; // waste and lighting stay
         return clamp_fill(previous_fill + share / 2);
     }

@@ -5,7 +5,7 @@
 #include "measures/evaluation_charts.h"
 #include "measures/measure_activation.h"
 #include "platform/first_person.h"
-#include "platform/reflect_build.h"
+#include "platform/reflect_checks.h"
 #include "platform/ui.h"
 
 namespace cw {
@@ -20,10 +20,16 @@ void ButtonGameObjectPair::describe(RecordFields<ButtonGameObjectPair>& r) {
         .field("valueChange", &ButtonGameObjectPair::valueChange);
 }
 
+namespace {
+// The presses of a measure key so far: its cycle has three steps, the counter stands at 0, 1 or 2.
+constexpr auto read_press_count = read_int_between<0, 2>;
+} // namespace
+
 void register_measures(TypeRegistry& registry) {
-    // The budget model. The holder's costs are fixed: not a scene field.
+    // The budget model. The holder's costs are fixed: not a scene field. The charts read the
+    // holder's values and their running sums as five numbers each.
     registry.component<WerteAuswertungHolder>("WerteAuswertungHolder")
-        .field("werteArray", &WerteAuswertungHolder::werteArray)
+        .field_with("werteArray", &WerteAuswertungHolder::werteArray, read_n_numbers<kMeasureCount>, print_numbers)
         .field("massnahmenArray", &WerteAuswertungHolder::massnahmenArray)
         .field("kameraHalb", &WerteAuswertungHolder::kameraHalb)
         .field("gruenHalb", &WerteAuswertungHolder::gruenHalb)
@@ -38,7 +44,7 @@ void register_measures(TypeRegistry& registry) {
         .field("symbolInactiv", &MassnahmeAllesNichtsHalb::symbolInactiv)
         .field("symbolHalb", &MassnahmeAllesNichtsHalb::symbolHalb)
         .field("backgroundBalkenImage", &MassnahmeAllesNichtsHalb::backgroundBalkenImage)
-        .field("tastenDruckZahler", &MassnahmeAllesNichtsHalb::tastenDruckZahler);
+        .field_with("tastenDruckZahler", &MassnahmeAllesNichtsHalb::tastenDruckZahler, read_press_count, print_int);
     registry.component<BudgetCounter>("BudgetCounter")
         .field("budgetCount", &BudgetCounter::budgetCount)
         .field("currentNumber", &BudgetCounter::currentNumber)
@@ -65,7 +71,7 @@ void register_measures(TypeRegistry& registry) {
         .field("nameMassnahme", &ActivateauswertungNEU::nameMassnahme)
         .field("kostenMassnahme", &ActivateauswertungNEU::kostenMassnahme)
         .field("tastenCode", &ActivateauswertungNEU::tastenCode)
-        .field("tastenDruckZahler", &ActivateauswertungNEU::tastenDruckZahler);
+        .field_with("tastenDruckZahler", &ActivateauswertungNEU::tastenDruckZahler, read_press_count, print_int);
     registry.component<ActivateMassnahmenInfo>("ActivateMassnahmenInfo")
         .field("tastenCode", &ActivateMassnahmenInfo::tastenCode)
         .field("massnahmenHalter", &ActivateMassnahmenInfo::massnahmenHalter)
@@ -119,7 +125,8 @@ void register_measures(TypeRegistry& registry) {
     registry.component<BalkenDiagrammSkript>("BalkenDiagrammSkript")
         .field("WerteHolder", &BalkenDiagrammSkript::WerteHolder)
         .field("balkenImages", &BalkenDiagrammSkript::balkenImages)
-        .field("percentageValues", &BalkenDiagrammSkript::percentageValues);
+        .field_with("percentageValues", &BalkenDiagrammSkript::percentageValues, read_n_numbers<kMeasureCount>,
+                    print_numbers);
     registry.component<BalkenAuswerter>("BalkenAuswerter")
         .field("WerteSkript", &BalkenAuswerter::WerteSkript)
         .field("balkenImages", &BalkenAuswerter::balkenImages)

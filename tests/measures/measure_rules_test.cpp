@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <limits>
 #include <optional>
 
 #include "measures/measure_rules.h"
@@ -140,6 +141,10 @@ TEST(PieKeyPress, CyclesFullNoneHalf) {
     EXPECT_FLOAT_EQ(*pie_key_press(counter, kSecurity, 30000, 0), sec / 2);
     EXPECT_EQ(counter, 0);
     EXPECT_FLOAT_EQ(*pie_key_press(counter, kSecurity, 30000, 0), sec);
+    // A count outside the cycle, up to the end of int's range, is its third press.
+    counter = std::numeric_limits<int>::max();
+    EXPECT_FLOAT_EQ(*pie_key_press(counter, kSecurity, 30000, 0), sec / 2);
+    EXPECT_EQ(counter, 0);
 
     // Waste: full, none, unchanged, then full again; the previous part is where it starts.
     const float prev = 0.4f, waste = 55000.0f / 550000.0f;
