@@ -1,8 +1,11 @@
 #include "dialogue/parlo_convo.h"
 
+#include <algorithm>
+
 #include <glm/geometric.hpp>
 
 #include "platform/log.h"
+#include "platform/scene_values.h"
 #include "platform/world.h"
 
 namespace cw {
@@ -65,10 +68,28 @@ Routine ParloConvo::ConverseDelay(float delay) {
     Converse(&game_object());
 }
 
+bool ParloConvo::check_position(int count) {
+    const auto past_lines = [count](int value, const char* then) {
+        return "is " + std::to_string(value) + ", but lines has " + std::to_string(count) +
+               (count == 1 ? " entry; " : " entries; ") + then;
+    };
+    // The conversation itself only ever sets the line said last to one of its lines.
+    if (prevLineNum >= count) {
+        report_scene_value(*this, "prevLineNum", past_lines(prevLineNum, "it counts as no line said yet"));
+        prevLineNum = -1;
+    }
+    if (lineNum >= 0 && lineNum < count) return true;
+    // Past the end after a jump out of the list (reported then) or of an empty conversation, it
+    // says nothing more; before any line is said the scene set it so.
+    if (prevLineNum < 0 && count > 0)
+        report_scene_value(*this, "lineNum", past_lines(lineNum, "the conversation says nothing"));
+    return false;
+}
+
 void ParloConvo::Converse(GameObject* me) {
     if (me != &game_object()) return;
     const int count = static_cast<int>(lines.size());
-    if (lineNum < 0 || lineNum > count - 1) return;
+    if (!check_position(count)) return;
 
     if (prevLineNum >= 0) {
         ParloLine* prev = lines[prevLineNum].get();
@@ -80,14 +101,17 @@ void ParloConvo::Converse(GameObject* me) {
             if (!(lineNum == 0 && prevLineNum == count - 1)) lineNum += 1;
         } else {
             condition->ResetObjects();
+            long long next = lineNum; // a jump of any size stays a number
             if (condition->CheckCondition(world())) {
-                lineNum += prev->condJump0;
+                next += prev->condJump0;
             } else if (prev->conditionIsBranch) {
-                lineNum += prev->condJump1;
+                next += prev->condJump1;
             } else {
                 start_routine(WaitForCondition(lines[prevLineNum], 0.5f));
                 return;
             }
+            // Outside the list it stays outside, just past an end.
+            lineNum = static_cast<int>(std::clamp<long long>(next, -1, count));
             if (lineNum < 0 || lineNum > count - 1) {
                 log::warning("Jumped outside of conversation through branching condition " +
                              condition_display(*condition) + ". Stopping convo in " +

@@ -61,6 +61,9 @@ protected:
     void on_enable() override;
 
 private:
+    // Whether `lineNum` is one of the `count` lines. A line said last that is none of them (a scene
+    // value) is reported and forgotten; so is a scene's `lineNum` outside the list.
+    bool check_position(int count);
     ListenerId end_listener_ = 0;
 };
 
