@@ -6,6 +6,7 @@
 #include "platform/audio.h"
 #include "platform/input.h"
 #include "platform/log.h"
+#include "platform/scene_values.h"
 #include "platform/ui.h"
 #include "platform/world.h"
 
@@ -30,8 +31,6 @@ bool counter_decrease(int& counter) {
     return true;
 }
 
-int car_count_after_trigger(int count) { return count + 1; }
-int car_count_after_grip(int count) { return count - 1; }
 int car_count_reset(int count, bool trigger_held, bool grip_held) { return trigger_held && grip_held ? 0 : count; }
 
 // PerformedPoll -----------------------------------------------------------------------------------
@@ -99,10 +98,7 @@ void CounterController::on_enable() {
 void CounterController::on_start() { show(); }
 
 void CounterController::on_update() {
-    if (increase_.poll(increaseAction.action)) {
-        ++counter;
-        show();
-    }
+    if (increase_.poll(increaseAction.action) && add_to_count(*this, "counter", counter, 1, count_reported_)) show();
     if (decrease_.poll(decreaseAction.action) && counter_decrease(counter)) show();
 }
 
@@ -126,15 +122,13 @@ void CarCounter::on_disable() {
 
 void CarCounter::TriggerPressed(const CallbackContext&) {
     triggerButtonPressed = true;
-    autoanzahl = car_count_after_trigger(autoanzahl);
-    show();
+    count(+1);
     CheckForZero();
 }
 
 void CarCounter::GripPressed(const CallbackContext&) {
     gripButtonPressed = true;
-    autoanzahl = car_count_after_grip(autoanzahl);
-    show();
+    count(-1);
     CheckForZero();
 }
 
@@ -144,6 +138,12 @@ void CarCounter::GripReleased(const CallbackContext&) { gripButtonPressed = fals
 void CarCounter::CheckForZero() {
     if (!(triggerButtonPressed && gripButtonPressed)) return;
     autoanzahl = car_count_reset(autoanzahl, triggerButtonPressed, gripButtonPressed);
+    show();
+}
+
+void CarCounter::count(int step) {
+    // The label is written at every press, as it stands.
+    add_to_count(*this, "autoanzahl", autoanzahl, step, count_reported_);
     show();
 }
 

@@ -21,10 +21,9 @@ class Text;
 class Timer;
 
 // The counters' rules. A `CounterController` never goes below zero: a decrease at 0 is refused
-// (false) and the label keeps its text. A `CarCounter` has no lower bound.
+// (false) and the label keeps its text. A `CarCounter` has no lower bound. Neither counts past
+// the range of int: a count from the scene at its end stays there, with one error line.
 bool counter_decrease(int& counter);
-int car_count_after_trigger(int count);
-int car_count_after_grip(int count);
 // With both buttons held, a press ends at 0, whatever the count.
 int car_count_reset(int count, bool trigger_held, bool grip_held);
 
@@ -78,6 +77,7 @@ protected:
 private:
     void show();
     PerformedPoll increase_, decrease_;
+    bool count_reported_ = false;
 };
 
 // The car count: the trigger adds a car, the grip takes one off (down to negative counts); holding
@@ -103,7 +103,9 @@ private:
     void TriggerReleased(const CallbackContext&);
     void GripPressed(const CallbackContext&);
     void GripReleased(const CallbackContext&);
+    void count(int step);
     void show();
+    bool count_reported_ = false;
 };
 
 // Targets of two UI buttons: start the countdown, and reset the countdown and a counter.
