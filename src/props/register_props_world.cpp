@@ -3,7 +3,7 @@
 #include "platform/animation.h"
 #include "platform/audio.h"
 #include "platform/physics.h"
-#include "platform/reflect_build.h"
+#include "platform/reflect_checks.h"
 #include "platform/rendering.h"
 #include "platform/video.h"
 #include "props/motion.h"
@@ -86,9 +86,10 @@ void register_props_world(TypeRegistry& registry) {
     registry.component<LookAtCamera>("LookAtCamera")
         .field("lookAtCamera", &LookAtCamera::lookAtCamera)
         .field("lookOnlyOnAwake", &LookAtCamera::lookOnlyOnAwake);
+    // A time of day, or -1 for the local one.
     registry.component<props::Clock>("Clock")
-        .field("minutes", &props::Clock::minutes)
-        .field("hour", &props::Clock::hour)
+        .field_with("minutes", &props::Clock::minutes, read_int_between<-1, 59>, print_int)
+        .field_with("hour", &props::Clock::hour, read_int_between<-1, 23>, print_int)
         .field("clockSpeed", &props::Clock::clockSpeed)
         .field("seconds", &props::Clock::seconds)
         .field("msecs", &props::Clock::msecs)

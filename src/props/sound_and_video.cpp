@@ -4,6 +4,7 @@
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/physics.h"
+#include "platform/scene_values.h"
 #include "platform/video.h"
 #include "platform/world.h"
 
@@ -126,7 +127,7 @@ void LeaveStreetSound::on_start() {
 void LeaveStreetSound::on_trigger_enter(Collider& other) {
     if (other.tag() != ColliderGoal) return;
     play(*this, "LeaveStreetSound", sounddata);
-    ++anzahlVergehen;
+    add_to_count(*this, "anzahlVergehen", anzahlVergehen, 1, count_reported_);
 }
 
 void PlaySound::on_start() {

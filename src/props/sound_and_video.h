@@ -121,6 +121,9 @@ public:
 protected:
     void on_start() override;
     void on_trigger_enter(Collider& other) override;
+
+private:
+    bool count_reported_ = false; // a count at the end of int's range was reported
 };
 
 // Plays its own sound source when the referenced collider (the headset's) enters, and no other.
