@@ -8,6 +8,7 @@
 #include "platform/log.h"
 #include "platform/physics.h"
 #include "platform/reflect_build.h"
+#include "platform/scene_values.h"
 #include "platform/world.h"
 
 namespace cw {
@@ -78,7 +79,7 @@ GameObject* CrowdSpawnPoint::spawn(float distance_along) {
     if (auto* p = copy->get_component<Passersby>()) p->path = path.get(), p->targetIndex = target;
     if (auto* v = copy->get_component<CrowdVehicle>()) v->path = path.get(), v->targetIndex = target;
     copy->set_active(true);
-    ++spawned;
+    add_to_count(*this, "spawned", spawned, 1, spawned_reported_);
     return copy;
 }
 

@@ -86,6 +86,7 @@ private:
     GameObject* spawn(float distance_along);
     int capped(int count, const char* what) const;
     std::vector<Pending> queue_;
+    bool spawned_reported_ = false; // a count at the end of int's range was reported
 };
 
 // Puts `agent_object` at `distance` metres along `path` from its first point, facing on; returns

@@ -11,7 +11,7 @@
 #include "traffic/car_behaviours.h"
 #include "traffic/jam_avoidance.h"
 #include "traffic/pedestrian_hits.h"
-#include "platform/reflect_build.h"
+#include "platform/reflect_checks.h"
 #include "platform/rendering.h"
 #include "traffic/crossing_sides.h"
 #include "traffic/light_heads.h"
@@ -85,7 +85,8 @@ void head_fields(TypeBuilder<T> b) {
 void register_lights(TypeRegistry& registry) {
     controller_fields(registry.component<OneWaySemaphoreSystem>("OneWaySemaphoreSystem"));
     auto arrow = registry.component<TogetherArrowSemaphoreSystem>("TogetherArrowSemaphoreSystem");
-    arrow.field("semState", &TwoWaySemaphoreSystem::semState)
+    // The rotation's step: 1 and 2 the car phases, 3 the pedestrians, 0 after them.
+    arrow.field_with("semState", &TwoWaySemaphoreSystem::semState, read_int_between<0, 3>, print_int)
         .field("cachedWay", &TwoWaySemaphoreSystem::cachedWay)
         .field("secondWayCarLights", &TwoWaySemaphoreSystem::secondWayCarLights)
         .field("blockFirstWay", &TwoWaySemaphoreSystem::blockFirstWay);
