@@ -30,7 +30,8 @@ void warn_missing(const Component& c, const char* field) {
 bool access_code_matches(std::string_view typed, std::string_view code) { return typed == code; }
 
 void check_access_code(World& world, InputField& field) {
-    if (access_code_matches(field.text, world.settings().access_code()))
+    // A settings file that exists but cannot be read locks the gate: no code opens it.
+    if (!world.settings().gate_locked() && access_code_matches(field.text, world.settings().access_code()))
         world.scenes().load("Hauptmenu");
     else
         field.show_message(kWrongAccessCodeMessage);

@@ -1,5 +1,7 @@
 #include "platform/scene_file.h"
 
+#include <algorithm>
+
 #include "platform/assets.h"
 #include "platform/game_object.h"
 #include "platform/json_load.h"
@@ -21,6 +23,15 @@ bool read_vec3(const json& v, glm::vec3& out) {
 }
 
 constexpr int kMaxTemplateDepth = 8;
+
+// A scene's structural errors are kept up to a bound; a file of nothing but broken entries gives
+// that many lines and a count of the rest, not a line per entry.
+void report(SceneDesc& scene, std::string line) {
+    if (scene.errors.size() < kMaxSceneErrorLines)
+        scene.errors.push_back(std::move(line));
+    else
+        ++scene.errors_not_kept;
+}
 
 // Paths in a template that begin with "./" are relative to the template's root object.
 void rebase_paths(json& value, const std::string& root_path) {
@@ -59,7 +70,7 @@ const json* template_object(SceneDesc& scene, const std::string& name, std::stri
 bool expand_template(json& entry, const std::string& parent_path, const std::string& where, SceneDesc& scene) {
     const json& name_value = entry["template"];
     if (!name_value.is_string()) {
-        scene.errors.push_back(scene.file + ": object " + where + ", field \"template\": expected a template name");
+        report(scene, scene.file + ": object " + where + ", field \"template\": expected a template name");
         return false;
     }
     std::string error;
@@ -70,7 +81,7 @@ bool expand_template(json& entry, const std::string& parent_path, const std::str
         error = "templates nest deeper than " + std::to_string(kMaxTemplateDepth) + " levels";
     const json* object = error.empty() ? template_object(scene, template_name, error) : nullptr;
     if (!object) {
-        scene.errors.push_back(scene.file + ": object " + where + ", field \"template\": " + error);
+        report(scene, scene.file + ": object " + where + ", field \"template\": " + error);
         return false;
     }
     json merged = *object;
@@ -99,21 +110,21 @@ void describe_object(json& j, const std::string& parent_path, size_t index, Scen
                      std::vector<ObjectDesc>& out) {
     std::string where = parent_path + "[" + std::to_string(index) + "]";
     if (!j.is_object()) {
-        scene.errors.push_back(scene.file + ": object " + where + ": expected an object; skipped");
+        report(scene, scene.file + ": object " + where + ": expected an object; skipped");
         return;
     }
     // Budgets: past them one line is said (per scene, per outermost template use) and the rest of
     // the scene or of that use is skipped.
-    if (scene.object_count >= kMaxSceneObjects) {
+    if (++scene.entries_seen > kMaxSceneObjects) {
         if (!scene.scene_over)
-            scene.errors.push_back(scene.file + ": object " + where + ": the scene has more than " +
+            report(scene, scene.file + ": object " + where + ": the scene has more than " +
                                    std::to_string(kMaxSceneObjects) + " objects; the rest is skipped");
         scene.scene_over = true;
         return;
     }
     if (scene.template_depth > 0 && scene.object_count - scene.template_use_start >= kMaxObjectsPerTemplateUse) {
         if (!scene.template_use_over)
-            scene.errors.push_back(scene.file + ": object " + where + ": a template use lays out more than " +
+            report(scene, scene.file + ": object " + where + ": a template use lays out more than " +
                                    std::to_string(kMaxObjectsPerTemplateUse) + " objects; the rest of it is skipped");
         scene.template_use_over = true;
         return;
@@ -146,13 +157,13 @@ void describe_object(json& j, const std::string& parent_path, size_t index, Scen
     ObjectDesc o;
     auto name = j.find("name");
     if (name == j.end() || !name->is_string()) {
-        scene.errors.push_back(scene.file + ": object " + where + ", field \"name\": expected a string; object skipped");
+        report(scene, scene.file + ": object " + where + ", field \"name\": expected a string; object skipped");
         return;
     }
     o.name = name->get<std::string>();
     o.path = parent_path + "/" + o.name;
     auto field_error = [&](const std::string& field, const std::string& what) {
-        scene.errors.push_back(scene.file + ": object \"" + o.path + "\", field \"" + field + "\": " + what);
+        report(scene, scene.file + ": object \"" + o.path + "\", field \"" + field + "\": " + what);
     };
     for (auto& [key, value] : j.items()) {
         if (key == "name") continue;
@@ -206,21 +217,21 @@ SceneDesc describe(json& root, const std::string& file, const std::filesystem::p
     // load of it keeps the current scene instead of putting an empty one in its place.
     if (!root.is_object()) {
         scene.readable = false;
-        scene.errors.push_back(file + ": expected an object with \"objects\"");
+        report(scene, file + ": expected an object with \"objects\"");
         return scene;
     }
     for (auto& [key, value] : root.items()) {
         if (key == "objects") {
             if (!value.is_array()) {
                 scene.readable = false;
-                scene.errors.push_back(file + ", field \"objects\": expected a list");
+                report(scene, file + ", field \"objects\": expected a list");
                 continue;
             }
             for (size_t i = 0; i < value.size(); ++i) describe_object(value[i], "", i, scene, scene.roots);
         } else if (key == "sky") {
             scene.sky = value;
         } else {
-            scene.errors.push_back(file + ": unknown field \"" + key + "\"");
+            report(scene, file + ": unknown field \"" + key + "\"");
         }
     }
     return scene;
@@ -230,7 +241,7 @@ SceneDesc unreadable(const std::string& file, const std::string& why) {
     SceneDesc scene;
     scene.file = file;
     scene.readable = false;
-    scene.errors.push_back(file + ": " + why);
+    report(scene, file + ": " + why);
     return scene;
 }
 
@@ -240,15 +251,23 @@ public:
     SceneLoadContext(World& world, const std::string& file) : LoadContext(world), file_(file) {}
     GameObject* resolve_object(std::string_view path) override { return world().find_path(path); }
     void error(std::string_view message) override {
+        if (++errors_ > kMaxSceneErrorLines) return; // counted; said as one line at the end
         std::string field;
         for (auto& part : field_stack) field += (field.empty() || part.starts_with("[") ? "" : ".") + part;
         log::error(file_ + ": object \"" + object_ + "\", component " + component_ + ", field \"" + field +
                    "\": " + std::string(message));
     }
+    // An error of the load that names no field (an unknown component type), under the same bound.
+    void line(const std::string& text) {
+        if (++errors_ <= kMaxSceneErrorLines) log::error(text);
+    }
     void at(const std::string& object, const std::string& component) { object_ = object, component_ = component; }
+    // Field errors past the bound, for one closing line.
+    size_t errors_not_said() const { return errors_ > kMaxSceneErrorLines ? errors_ - kMaxSceneErrorLines : 0; }
 
 private:
     std::string file_, object_, component_;
+    size_t errors_ = 0;
 };
 
 void build(World& world, const ObjectDesc& d, GameObject* parent, std::vector<GameObject*>& order,
@@ -290,6 +309,8 @@ SceneDesc parse_scene_file(const std::filesystem::path& file, std::atomic<int>* 
 
 std::vector<GameObject*> instantiate_scene(World& world, const SceneDesc& scene) {
     for (const std::string& e : scene.errors) log::error(e);
+    if (scene.errors_not_kept)
+        log::error(scene.file + ": " + std::to_string(scene.errors_not_kept) + " more errors in the file are not shown");
     std::vector<GameObject*> order, roots;
     std::vector<std::pair<const ObjectDesc*, GameObject*>> pairs;
     if (!scene.readable) return roots;
@@ -312,8 +333,8 @@ std::vector<GameObject*> instantiate_scene(World& world, const SceneDesc& scene)
         for (const ComponentDesc& cd : desc->components) {
             const TypeInfo* type = types.find(cd.type);
             if (!type || !type->make_component) {
-                log::error(scene.file + ": object \"" + desc->path + "\", component " + cd.type +
-                           ": unknown component type; skipped");
+                ctx.line(scene.file + ": object \"" + desc->path + "\", component " + cd.type +
+                         ": unknown component type; skipped");
                 continue;
             }
             made.push_back({object->attach(type->make_component(), type), type, &cd, desc});
@@ -336,6 +357,8 @@ std::vector<GameObject*> instantiate_scene(World& world, const SceneDesc& scene)
         }
         ctx.field_stack.clear();
     }
+    if (size_t more = ctx.errors_not_said())
+        log::error(scene.file + ": " + std::to_string(more) + " more errors in the fields are not shown");
     for (auto& [desc, object] : pairs) {
         if (!desc->persist) continue;
         if (object->parent())

@@ -40,6 +40,8 @@ struct SceneDesc {
     std::vector<std::string> errors; // structural errors, logged when the scene is instantiated
     bool readable = true;            // false: missing file, syntax error or no object list; nothing to build
     size_t object_count = 0;
+    size_t entries_seen = 0;    // object entries met, named or not, for the scene's budget
+    size_t errors_not_kept = 0; // structural errors past kMaxSceneErrorLines
 
     // Parsing state for templates: the assets folder, the template files read so far, the
     // nesting depth, the templates being laid out now (outermost first), and the object count at
@@ -57,6 +59,8 @@ struct SceneDesc {
 // template use may lay out (templates that use others multiply).
 inline constexpr size_t kMaxSceneObjects = 200000;
 inline constexpr size_t kMaxObjectsPerTemplateUse = 10000;
+// Error lines one scene load says of its file (structural, then field errors); the rest are counted.
+inline constexpr size_t kMaxSceneErrorLines = 200;
 
 // Stages of parsing, for background progress: 1 read, 2 parsed, 3 described. `assets` is the
 // assets folder, where an object's "template" names a template file (templates/NAME.json);

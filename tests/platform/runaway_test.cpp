@@ -66,6 +66,29 @@ TEST_F(RunawayTest, TemplatesThatUseThemselvesOrMultiplyStopAtOnce) {
     EXPECT_LE(s.world.object_count(), kMaxObjectsPerTemplateUse + 1111u + 1u + 4u);
 }
 
+// A file of nothing but broken entries says a bounded number of lines and counts the rest, both
+// for the scene's structure and for its fields.
+TEST_F(RunawayTest, ErrorLinesOfOneSceneAreBounded) {
+    std::string nameless, bad_fields;
+    for (int i = 0; i < 300; ++i) {
+        nameless += std::string(i ? ", " : "") + "{}";
+        bad_fields += std::string(i ? ", " : "") + R"({"name": "O)" + std::to_string(i) +
+                      R"(", "components": [{"type": "Camera", "gibtEsNicht": 1}]})";
+    }
+    s.folder.scene("Leer", R"({"objects": [)" + nameless + R"(, {"name": "Danach"}]})")
+        .scene("Felder", R"({"objects": [)" + bad_fields + "]}")
+        .build({"Leer", "Felder"});
+    ASSERT_TRUE(s.open("Leer"));
+    EXPECT_EQ(errors(), kMaxSceneErrorLines + 1);
+    EXPECT_TRUE(s.logs.contains("100 more errors in the file are not shown"));
+    EXPECT_NE(s.world.find_path("/Danach"), nullptr);
+    s.logs.clear();
+    ASSERT_TRUE(s.world.scenes().load_now("Felder"));
+    EXPECT_EQ(errors(), kMaxSceneErrorLines + 1);
+    EXPECT_TRUE(s.logs.contains("100 more errors in the fields are not shown"));
+    EXPECT_EQ(s.world.object_count(), 300u);
+}
+
 // A controller whose model prefab is its own rig would copy the rig, whose copy copies again.
 TEST_F(RunawayTest, ACopyThatHoldsItsOwnMakerIsRefused) {
     s.folder.scene("Rig", R"({"objects": [{"name": "Rig", "children": [
