@@ -18,37 +18,37 @@ std::string object_display(const GameObject& object) { return object.path(); }
 
 // ParloCondition ----------------------------------------------------------------------------------
 
-namespace {
-
-bool not_found(const std::string& name, const ParloCondition& condition) {
-    log::error("Condition check could not find " + name + " - condition: " + condition_display(condition));
+bool ParloCondition::fail(std::string line) {
+    // A conversation waiting on the condition checks it again every half second: the same fault
+    // is said once and then counted until the condition can be checked again.
+    if (line == last_fault_) {
+        ++faults_unsaid;
+        return false;
+    }
+    log::error(line);
+    last_fault_ = std::move(line);
     return false;
 }
-
-} // namespace
 
 bool ParloCondition::CheckCondition(World& world) {
     if (!obj0 && !condObj0.empty()) {
         obj0 = world.find(condObj0);
-        if (!obj0) return not_found(condObj0, *this);
+        if (!obj0) return fail("Condition check could not find " + condObj0 + " - condition: " + condition_display(*this));
     }
     if (condType == 0 && !obj1) {
         obj1 = condObj1.empty() ? nullptr : world.find(condObj1);
-        if (!obj1) return not_found(condObj1, *this);
+        if (!obj1) return fail("Condition check could not find " + condObj1 + " - condition: " + condition_display(*this));
     }
     // Proximity and position measure from condObj0; without one there is nothing to measure.
-    if ((condType == 0 || condType == 1) && !obj0) {
-        log::error("Condition check has no object to measure from (condObj0 is empty) - condition: " +
-                   condition_display(*this));
-        return false;
-    }
+    if ((condType == 0 || condType == 1) && !obj0)
+        return fail("Condition check has no object to measure from (condObj0 is empty) - condition: " +
+                    condition_display(*this));
+    if (condType < 0 || condType > 2) return fail("Condition type set incorrectly: " + condition_display(*this));
+    last_fault_.clear();
     switch (condType) {
     case 0: return glm::distance(obj0->position(), obj1->position()) <= condFloat;
     case 1: return glm::distance(obj0->position(), condPosition) <= condFloat;
-    case 2: return world.clock().time() > condFloat;
-    default:
-        log::error("Condition type set incorrectly: " + condition_display(*this));
-        return false;
+    default: return world.clock().time() > condFloat;
     }
 }
 

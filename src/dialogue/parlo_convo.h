@@ -32,9 +32,15 @@ public:
     ObjectRef obj0, obj1;   // run time: found by name and kept from one check to the next
 
     // Positions and the game time are read now. Objects are looked up by name among the active
-    // ones while their handle is empty; a missing one logs an error and counts as not met.
+    // ones while their handle is empty; a missing one logs an error and counts as not met. The
+    // same fault found again on the next checks is not said again, only counted.
     bool CheckCondition(World& world);
     void ResetObjects();
+    int faults_unsaid = 0; // checks that found the fault already said
+
+private:
+    bool fail(std::string line);
+    std::string last_fault_;
 };
 
 // How a condition and an object appear in the dialogue's log lines.

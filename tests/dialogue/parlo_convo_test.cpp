@@ -147,9 +147,23 @@ TEST_F(ConvoTest, ConditionChecksFailWithAnErrorForMissingObjectsAndUnknownTypes
         logs.clear();
         ParloCondition& cond = condition(c.type, 100.0f, c.obj0, c.obj1);
         EXPECT_FALSE(cond.CheckCondition(world)) << c.error;
+        // A waiting conversation checks again every half second: the fault is said once.
+        EXPECT_FALSE(cond.CheckCondition(world)) << c.error;
+        EXPECT_FALSE(cond.CheckCondition(world)) << c.error;
         EXPECT_EQ(count_logged(c.error), 1u) << c.error;
         EXPECT_EQ(logs.count(LogLevel::error), 1u) << c.error;
+        EXPECT_EQ(cond.faults_unsaid, 2) << c.error;
     }
+    // Once the object is there the condition is checked again; losing it again is said again.
+    logs.clear();
+    ParloCondition& later = condition(0, 100.0f, "Anna", "Spaeter");
+    EXPECT_FALSE(later.CheckCondition(world));
+    GameObject* spaeter = world.create_object("Spaeter");
+    EXPECT_TRUE(later.CheckCondition(world));
+    world.destroy_immediate(spaeter);
+    later.ResetObjects();
+    EXPECT_FALSE(later.CheckCondition(world));
+    EXPECT_EQ(count_logged("Condition check could not find Spaeter"), 2u);
     // Met ones: distances up to condFloat, read at the check.
     ParloCondition& near = condition(0, 10.0f, "Anna", "Ben");
     EXPECT_TRUE(near.CheckCondition(world));
