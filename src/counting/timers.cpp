@@ -14,7 +14,12 @@ namespace cw {
 std::string timer_display(float seconds) {
     // The added second makes a fresh two-minute count read 02:00 rather than 01:59, and the last
     // second read 00:01.
-    const float u = seconds + 1.0f;
+    float u = seconds + 1.0f;
+    // A scene's time that is no number, below zero or beyond any countdown shows clamped instead
+    // of turning into garbage digits.
+    constexpr float kLongest = 1e7f;
+    if (!(u >= 0.0f)) u = 0.0f;
+    if (u > kLongest) u = kLongest;
     const int minutes = static_cast<int>(std::floor(u / 60.0f));
     const int secs = static_cast<int>(std::floor(std::fmod(u, 60.0f)));
     return fmt::format("{:02}:{:02}", minutes, secs);

@@ -2,6 +2,8 @@
 // its stop, and the seconds countdown's steps and labels.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 
 #include "common/scene_fixture.h"
@@ -21,7 +23,9 @@ TEST(TimerDisplay, ShowsTheNextWholeSecondAsMinutesAndSeconds) {
     };
     for (const Case& c : {Case{119.99f, "02:00"}, Case{120.0f, "02:01"}, Case{60.0f, "01:01"},
                           Case{59.5f, "01:00"}, Case{58.99f, "00:59"}, Case{9.2f, "00:10"},
-                          Case{0.3f, "00:01"}, Case{0.0f, "00:01"}, Case{-0.02f, "00:00"}, Case{-0.99f, "00:00"}})
+                          Case{0.3f, "00:01"}, Case{0.0f, "00:01"}, Case{-0.02f, "00:00"}, Case{-0.99f, "00:00"},
+                          // Scene values that are no countdown: clamped, never undefined digits.
+                          Case{-30.0f, "00:00"}, Case{std::nanf(""), "00:00"}, Case{1e30f, "166666:40"}})
         EXPECT_EQ(timer_display(c.seconds), c.shown) << c.seconds;
 }
 
