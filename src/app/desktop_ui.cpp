@@ -59,25 +59,21 @@ Color tint(const Selectable& s, bool pressed_here) {
     return c;
 }
 
-// Where a fill of the rectangle's perimeter points at angle `a` (radians, 0 = +x, counter-
-// clockwise), as (u, v) in the rectangle.
-glm::vec2 perimeter(float a) {
-    const float x = std::cos(a), y = std::sin(a);
-    const float k = 0.5f / std::max(std::abs(x), std::abs(y));
-    return {0.5f + x * k, 0.5f + y * k};
-}
-
 // The shape of an image in its (u, v) square: whole, or filled horizontally, vertically or
-// radially. `tri` and `rect` draw triangles and rectangles given in that square.
+// radially. `tri` and `rect` draw triangles and rectangles given in that square. `size` is the
+// element's size: radial fills are pies of the circle inscribed in it (round on screen whatever
+// the element's aspect), so their corners stay empty.
 template <class Tri, class Rect>
-void paint_image(const Image& img, Tri tri, Rect rect) {
-    const float f = img.fillAmount;
-    if (img.type != ImageType::Filled || f >= 1.0f) {
+void paint_image(const Image& img, glm::vec2 size, Tri tri, Rect rect) {
+    const bool radial = img.type == ImageType::Filled && img.fillMethod != FillMethod::Horizontal &&
+                        img.fillMethod != FillMethod::Vertical;
+    const float f = std::min(img.fillAmount, 1.0f);
+    if (!radial && (img.type != ImageType::Filled || f >= 1.0f)) {
         rect({0, 0}, {1, 1});
         return;
     }
-    if (f <= 0) return;
-    if (img.fillMethod == FillMethod::Horizontal || img.fillMethod == FillMethod::Vertical) {
+    if (f <= 0 || size.x <= 0 || size.y <= 0) return;
+    if (!radial) {
         // Origin 0 fills from the left (bottom), 1 from the right (top).
         float a = 0, b = f;
         if (img.fillOrigin == 1) a = 1 - f, b = 1;
@@ -85,43 +81,38 @@ void paint_image(const Image& img, Tri tri, Rect rect) {
         else rect({0, a}, {1, b});
         return;
     }
-    // Radial fills: a pie from the origin edge, clockwise or not. Radial360 origins: 0 bottom,
-    // 1 right, 2 top, 3 left; Radial180 and Radial90 sweep half and a quarter turn from the
-    // same edges (Radial90 from a corner, its centre there).
-    const float sweep = img.fillMethod == FillMethod::Radial360 ? 2 * kPi
-                        : img.fillMethod == FillMethod::Radial180 ? kPi : kPi / 2;
+    // Angles in radians, 0 = +u, counter-clockwise; clockwise fills sweep towards smaller angles.
+    // Radial360 origins: 0 bottom, 1 right, 2 top, 3 left: the pie starts there, its centre in
+    // the middle. Radial180: a half disc whose centre is the middle of that edge; a clockwise
+    // fill starts along the edge to the left (looking into the half disc), a counter-clockwise
+    // one to the right. Radial90: a quarter disc from a corner (0 bottom left, 1 top left, 2 top
+    // right, 3 bottom right).
+    const int origin = img.fillOrigin & 3;
+    const float dir = img.fillClockwise ? -1.0f : 1.0f;
     const float starts[4] = {-kPi / 2, 0, kPi / 2, kPi};
-    float start = starts[img.fillOrigin & 3];
-    glm::vec2 centre(0.5f, 0.5f);
+    glm::vec2 centre(0.5f);
+    float start = starts[origin], sweep = 2 * kPi, radius = std::min(size.x, size.y) * 0.5f;
     if (img.fillMethod == FillMethod::Radial180) {
         const glm::vec2 centres[4] = {{0.5f, 0}, {1, 0.5f}, {0.5f, 1}, {0, 0.5f}};
-        centre = centres[img.fillOrigin & 3];
-        start += img.fillClockwise ? kPi / 2 : -kPi / 2;
+        centre = centres[origin];
+        start += dir * kPi / 2;
+        sweep = kPi;
+        radius = origin % 2 == 0 ? std::min(size.x * 0.5f, size.y) : std::min(size.y * 0.5f, size.x);
     } else if (img.fillMethod == FillMethod::Radial90) {
         const glm::vec2 corners[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
-        centre = corners[img.fillOrigin & 3];
+        centre = corners[origin];
         const float corner_start[4] = {kPi / 2, 0, -kPi / 2, kPi};
-        start = corner_start[img.fillOrigin & 3];
+        start = corner_start[origin];
         if (!img.fillClockwise) start -= kPi / 2;
+        sweep = kPi / 2;
+        radius = std::min(size.x, size.y);
     }
-    const float dir = img.fillClockwise ? -1.0f : 1.0f;
-    const int steps = std::max(2, static_cast<int>(64 * f * sweep / (2 * kPi)));
-    auto edge = [&](float a) {
-        // The ray from the centre to the edge of the unit square.
-        const glm::vec2 d(std::cos(a), std::sin(a));
-        float t = 1e9f;
-        for (int axis = 0; axis < 2; ++axis) {
-            if (std::abs(d[axis]) < 1e-6f) continue;
-            const float bound = d[axis] > 0 ? 1.0f : 0.0f;
-            const float k = (bound - centre[axis]) / d[axis];
-            if (k > 0) t = std::min(t, k);
-        }
-        if (centre == glm::vec2(0.5f)) return perimeter(a);
-        return centre + d * t;
-    };
-    glm::vec2 prev = edge(start);
+    const glm::vec2 r(radius / size.x, radius / size.y); // the circle's radii in (u, v)
+    auto on_circle = [&](float a) { return centre + glm::vec2(std::cos(a), std::sin(a)) * r; };
+    const int steps = std::max(2, static_cast<int>(std::ceil(96 * f * sweep / (2 * kPi))));
+    glm::vec2 prev = on_circle(start);
     for (int i = 1; i <= steps; ++i) {
-        const glm::vec2 next = edge(start + dir * sweep * f * i / steps);
+        const glm::vec2 next = on_circle(start + dir * sweep * f * i / steps);
         tri(centre, prev, next);
         prev = next;
     }
@@ -316,21 +307,22 @@ void UiPainter::paint(const Graphic& g, const Quad& q) {
         const ImU32 c = to_u32(img->color);
         // A sprite is drawn with its pixels tinted by the colour; every shape below is made of
         // triangles in the element's (u, v) square, which are also the sprite's coordinates.
+        // They go in as plain vertices, without ImGui's anti-aliased fringe: two fringes along a
+        // shared edge would let the background through as a hairline (the diagonal of a
+        // rectangle, the spokes of a pie).
         const unsigned tex = img->sprite.empty() || !textures_ ? 0 : textures_->get(img->sprite).id;
         if (tex) l->PushTextureID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(tex)));
+        const ImVec2 white = ImGui::GetFontTexUvWhitePixel();
         auto tri = [&](glm::vec2 a, glm::vec2 b, glm::vec2 d) {
-            if (!tex) {
-                l->AddTriangleFilled(iv(at(q.p, a.x, a.y)), iv(at(q.p, b.x, b.y)), iv(at(q.p, d.x, d.y)), c);
-                return;
-            }
             l->PrimReserve(3, 3);
-            for (glm::vec2 p : {a, b, d}) l->PrimVtx(iv(at(q.p, p.x, p.y)), ImVec2(p.x, 1 - p.y), c);
+            for (glm::vec2 p : {a, b, d})
+                l->PrimVtx(iv(at(q.p, p.x, p.y)), tex ? ImVec2(p.x, 1 - p.y) : white, c);
         };
         auto rect = [&](glm::vec2 lo_uv, glm::vec2 hi_uv) {
             tri(lo_uv, {hi_uv.x, lo_uv.y}, hi_uv);
             tri(lo_uv, hi_uv, {lo_uv.x, hi_uv.y});
         };
-        paint_image(*img, tri, rect);
+        paint_image(*img, g.size, tri, rect);
         if (tex) l->PopTextureID();
         return;
     }

@@ -1,0 +1,162 @@
+// What a player sees of the 2D UI, read back from the window's screenshots under Xvfb: fills
+// without seams and round pies. Pixels are probed where the UI model puts the elements, so
+// font hinting does not matter.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "app/desktop_png.h"
+
+namespace cw {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kSource = CITYWALK_SOURCE_DIR;
+
+struct Shot {
+    RgbImage img;
+    std::string output;
+};
+
+// A folder of the test's own under the temporary directory, made empty.
+fs::path scratch(const std::string& name) {
+    const fs::path dir = fs::temp_directory_path() / ("citywalk-look-" + name + "-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+// Plays `script` in the window (the repository's scenes and assets unless `args` names others)
+// and reads the last frame back.
+void play(const fs::path& dir, const std::string& args, const std::string& script, Shot& shot) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
+        FAIL() << "xvfb-run is missing: the window test needs Xvfb (apt-get install xvfb xauth libgl1-mesa-dri)";
+    std::ofstream(dir / "script.txt") << script;
+    const fs::path png = dir / "shot.png";
+    std::string where = args;
+    if (where.find("--scenes") == std::string::npos) where += " --scenes " + kSource + "/scenes";
+    if (where.find("--assets") == std::string::npos) where += " --assets " + kSource + "/assets";
+    const std::string cmd = "xvfb-run -a -s '-screen 0 1280x720x24' " + std::string(CITYWALK_RUNNER) + " " + where +
+                            " --script " + (dir / "script.txt").string() + " --screenshot " + png.string() + " >" +
+                            (dir / "out.txt").string() + " 2>&1";
+    const int rc = std::system(cmd.c_str());
+    std::ifstream out(dir / "out.txt");
+    shot.output.assign((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(rc, 0) << shot.output;
+    std::string why;
+    ASSERT_TRUE(read_png(png, shot.img, &why)) << why << "\n" << shot.output;
+    ASSERT_EQ(shot.img.width, 1280);
+    ASSERT_EQ(shot.img.height, 720);
+}
+
+// A screen-space element: its centre and size in canvas units (origin bottom left, 1280 x 720).
+struct Element {
+    float x, y, w, h;
+    // The screenshot pixel at (u, v) of the element (u across, v up, both 0..1).
+    std::pair<int, int> pixel(float u, float v) const {
+        return {int(x - w / 2 + u * w), int(720 - (y - h / 2 + v * h))};
+    }
+};
+
+bool near(const std::uint8_t* p, const std::uint8_t* q, int tolerance) {
+    for (int k = 0; k < 3; ++k)
+        if (std::abs(int(p[k]) - int(q[k])) > tolerance) return false;
+    return true;
+}
+
+std::string rgb(const std::uint8_t* p) {
+    return "(" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[2]) + ")";
+}
+
+// Fills ------------------------------------------------------------------------------------------
+
+// Each image on a canvas without a camera (a dark background): where its fill must be and where
+// the background must show, as (u, v) points of the element.
+struct FillCase {
+    const char* name;
+    const char* image; // the Image's fields after "type"
+    Element at;
+    std::vector<std::pair<float, float>> filled, empty;
+};
+
+TEST(DesktopWindow, FillsHaveNoSeamsAndRadialFillsArePiesOfTheInscribedCircle) {
+    const std::vector<FillCase> cases = {
+        // Rectangles, opaque and half transparent: the whole box, its diagonal included.
+        {"Flaeche", R"("color": [0.9, 0.5, 0.1, 1])", {220, 500, 360, 200}, {}, {}},
+        {"Halb", R"("color": [0.9, 0.9, 0.9, 0.5])", {220, 220, 360, 200}, {}, {}},
+        // A full pie in a wide box is the circle of its height: corners and sides stay empty.
+        {"Kreis", R"("color": [0.2, 0.7, 0.3, 1], "imageType": "Filled", "fillMethod": "Radial360", "fillAmount": 1)",
+         {640, 500, 300, 200}, {{0.5f, 0.5f}, {0.5f, 0.95f}, {0.2f, 0.5f}, {0.75f, 0.75f}},
+         {{0.03f, 0.03f}, {0.97f, 0.97f}, {0.03f, 0.97f}, {0.1f, 0.5f}, {0.75f, 0.9f}}},
+        // A quarter from the top, clockwise: the top right quadrant of the circle.
+        {"Viertel", R"("color": [0.2, 0.4, 0.9, 1], "imageType": "Filled", "fillMethod": "Radial360", "fillOrigin": 2, "fillAmount": 0.25)",
+         {640, 220, 200, 200}, {{0.7f, 0.7f}, {0.55f, 0.9f}, {0.9f, 0.55f}},
+         {{0.3f, 0.7f}, {0.7f, 0.3f}, {0.3f, 0.3f}, {0.97f, 0.97f}}},
+        // Half of a half disc on the bottom edge, clockwise: from the left up to the top.
+        {"Halbkreis", R"("color": [0.9, 0.2, 0.6, 1], "imageType": "Filled", "fillMethod": "Radial180", "fillOrigin": 0, "fillAmount": 0.5)",
+         {1040, 500, 300, 150}, {{0.3f, 0.4f}, {0.45f, 0.8f}}, {{0.7f, 0.4f}, {0.03f, 0.97f}, {0.97f, 0.97f}}},
+        // A full quarter disc from the bottom left corner: its far corner stays empty.
+        {"Ecke", R"("color": [0.9, 0.9, 0.2, 1], "imageType": "Filled", "fillMethod": "Radial90", "fillOrigin": 0, "fillAmount": 1)",
+         {1040, 220, 200, 200}, {{0.3f, 0.3f}, {0.1f, 0.9f}, {0.9f, 0.1f}}, {{0.95f, 0.95f}, {0.8f, 0.8f}}},
+    };
+    const fs::path dir = scratch("fills");
+    fs::create_directories(dir / "scenes");
+    std::string children;
+    for (const FillCase& c : cases) {
+        if (!children.empty()) children += ",\n";
+        children += std::string(R"({ "name": ")") + c.name + R"(", "position": [)" + std::to_string(c.at.x) + ", " +
+                    std::to_string(c.at.y) + R"(, 0], "components": [ { "type": "Image", )" + c.image +
+                    R"(, "size": [)" + std::to_string(c.at.w) + ", " + std::to_string(c.at.h) + "] } ] }";
+    }
+    std::ofstream(dir / "scenes" / "Flaechen.json")
+        << R"({ "objects": [ { "name": "Canvas", "components": [ { "type": "Canvas" } ], "children": [)" << children
+        << "] } ] }";
+    std::ofstream(dir / "scenes" / "build.json") << R"({ "scenes": ["Flaechen"] })";
+    Shot shot;
+    play(dir, "--scene Flaechen --scenes " + (dir / "scenes").string(), "frames 2\n", shot);
+    if (HasFatalFailure()) return;
+    const RgbImage& img = shot.img;
+    const std::uint8_t* background = img.at(2, 2);
+
+    for (const FillCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The colour as drawn: at the first point that must be filled, else at the centre.
+        const auto [u0, v0] = c.filled.empty() ? std::pair(0.5f, 0.5f) : c.filled[0];
+        const auto [cx, cy] = c.at.pixel(u0, v0);
+        const std::uint8_t* fill = img.at(cx, cy);
+        ASSERT_FALSE(near(fill, background, 20)) << "nothing drawn at (" << u0 << ", " << v0 << ")";
+        if (c.filled.empty()) {
+            // Both diagonals, pixel by pixel, in the fill's colour: no hairline between the
+            // rectangle's two triangles.
+            const auto [x0, y0] = c.at.pixel(0, 1);
+            const int w = int(c.at.w), h = int(c.at.h);
+            int seam = 0;
+            std::string first;
+            for (int i = 3; i < w - 3; ++i)
+                for (int y : {y0 + i * h / w, y0 + h - 1 - i * h / w})
+                    if (!near(img.at(x0 + i, y), fill, 2) && seam++ == 0)
+                        first = std::to_string(x0 + i) + "," + std::to_string(y) + " " + rgb(img.at(x0 + i, y));
+            EXPECT_EQ(seam, 0) << "a seam along the diagonal, first at " << first << " against " << rgb(fill);
+            continue;
+        }
+        for (auto [u, v] : c.filled) {
+            const auto [x, y] = c.at.pixel(u, v);
+            EXPECT_TRUE(near(img.at(x, y), fill, 6)) << "not filled at (" << u << ", " << v << "): " << rgb(img.at(x, y));
+        }
+        for (auto [u, v] : c.empty) {
+            const auto [x, y] = c.at.pixel(u, v);
+            EXPECT_TRUE(near(img.at(x, y), background, 6)) << "filled at (" << u << ", " << v << "): " << rgb(img.at(x, y));
+        }
+    }
+    fs::remove_all(dir);
+}
+
+} // namespace
+} // namespace cw
