@@ -111,6 +111,10 @@ Button* StandardDialogueUI::make_button(size_t index) {
         world().destroy_immediate(copy);
         return nullptr;
     }
+    // A list from the template's place downwards: each copy one button height and a gap below
+    // the one before, so every response can be read and clicked on its own.
+    const float step = (button->size.y + kResponseGap) * static_cast<float>(index);
+    copy->set_local_position(tmpl->local_position() - glm::vec3(0, step, 0));
     World* w = &world();
     const int i = static_cast<int>(index);
     button->onClick.listeners.add(

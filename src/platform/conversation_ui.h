@@ -63,12 +63,16 @@ private:
 // The standard dialogue UI: `mainPanel` (an object inside a Canvas) is active while a
 // conversation runs; `subtitleText` shows "Actor: line"; under `responsePanel` one copy of
 // `responseButtonTemplate` (an inactive object with a Button and a Text child) per offered
-// response, top to bottom, each one's up/down neighbours set for stick navigation. Clicking a
+// response, top to bottom: the first at the template's place, each further one its button's
+// height and kResponseGap canvas units below the one before, each one's up/down neighbours set
+// for stick navigation. Clicking a
 // response button chooses it; the first one is selected when responses are offered, and the
 // selected one is the engine's current response. Put it on an object that stays active (the
 // manager or the canvas), not on the main panel.
 class StandardDialogueUI : public DialogueUi {
 public:
+    static constexpr float kResponseGap = 10.0f; // canvas units between two response buttons
+
     ObjectRef mainPanel;
     Handle<Text> subtitleText;
     ObjectRef responsePanel;

@@ -578,6 +578,11 @@ TEST(StandardDialogueUI, ShowsLinesAndOneNavigableButtonPerResponse) {
     Button* bye = ui->response_button(1);
     EXPECT_EQ(arm->game_object().get_component_in_children<Text>()->text, "Arm");
     EXPECT_EQ(bye->game_object().get_component_in_children<Text>()->text, "Tschuess");
+    // A list, not a pile: the second one a button height and the gap below the first.
+    const glm::vec3 template_at = s.world.find_path("/Dialogue Manager/Canvas/Panel/Antworten/Antwort")->local_position();
+    EXPECT_EQ(arm->game_object().local_position(), template_at);
+    EXPECT_EQ(bye->game_object().local_position(),
+              template_at - glm::vec3(0, arm->size.y + StandardDialogueUI::kResponseGap, 0));
     EXPECT_EQ(arm->selectOnUp.get(), nullptr);
     EXPECT_EQ(arm->selectOnDown.get(), bye);
     EXPECT_EQ(bye->selectOnUp.get(), arm);
