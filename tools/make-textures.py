@@ -6,6 +6,8 @@ RGB/RGBA PNG through zlib, no other tools).
                   escalator handrails shows as moving stripes whichever way it runs
   lampe-glow.png  64 x 64 RGBA: a warm round glow, bright in the middle and fading to nothing at
                   the rim, for the light heads' emission and as a sprite
+  pfeil.png       96 x 48 RGBA: a white arrow pointing left with soft edges, tinted by the
+                  image that shows it (the gate's "Klick mich!" arrow at the keyboard button)
   videos/superblock.png
                   320 x 180 RGB: the still of the SmartCity video wall, a superblock street in
                   one-point perspective: car-free paving between two rows of houses, trees in
@@ -56,6 +58,19 @@ def glow(x, y):
     a = int(round(255 * k))
     return (255, int(round(200 + 40 * k)), int(round(120 + 100 * k)), a)
 
+
+
+def pfeil(x, y):
+    # Coverage of a left-pointing arrow (head: tip at (2, 24), base x = 44 from y 2 to 46; shaft:
+    # x 40..94, y 14..34), sampled 4 x 4 per pixel for smooth edges.
+    inside = 0
+    for sy in range(4):
+        for sx in range(4):
+            px, py = x + (sx + 0.5) / 4, y + (sy + 0.5) / 4
+            head = 2 <= px <= 44 and abs(py - 24) <= (px - 2) * 22 / 42
+            shaft = 40 <= px <= 94 and 14 <= py <= 34
+            inside += head or shaft
+    return (255, 255, 255, int(round(255 * inside / 16)))
 
 
 # The superblock street: a camera 1 unit above the ground looking down the street, the vanishing
@@ -144,5 +159,6 @@ def superblock(x, y):
 os.makedirs(OUT, exist_ok=True)
 write_png(os.path.join(OUT, "handlauf.png"), 64, 64, 3, handlauf)
 write_png(os.path.join(OUT, "lampe-glow.png"), 64, 64, 4, glow)
+write_png(os.path.join(OUT, "pfeil.png"), 96, 48, 4, pfeil)
 os.makedirs(os.path.join(ASSETS, "videos"), exist_ok=True)
 write_png(os.path.join(ASSETS, "videos", "superblock.png"), 320, 180, 3, superblock)

@@ -2,6 +2,7 @@
 
 #include "frame/environment_reset.h"
 #include "frame/loading_screens.h"
+#include "frame/onscreen_keyboard.h"
 #include "frame/return_and_quit.h"
 #include "frame/scene_loaders.h"
 #include "frame/startup_services.h"
@@ -20,6 +21,15 @@ void register_frame(TypeRegistry& registry) {
         .field("objectsCanvas", &LoadKeyboardLayout::objectsCanvas)
         .field("klichmichPfeil", &LoadKeyboardLayout::klichmichPfeil)
         .operation("KeyBoardLoader", &LoadKeyboardLayout::KeyBoardLoader);
+    registry.component<OnScreenKeyboard>("OnScreenKeyboard")
+        .field("inputField", &OnScreenKeyboard::inputField)
+        .field("keyTemplate", &OnScreenKeyboard::keyTemplate)
+        .field("confirmButton", &OnScreenKeyboard::confirmButton)
+        .field("rows", &OnScreenKeyboard::rows)
+        .field("upperCase", &OnScreenKeyboard::upperCase)
+        .operation("Shift", &OnScreenKeyboard::Shift)
+        .operation("Backspace", &OnScreenKeyboard::Backspace)
+        .operation("Confirm", &OnScreenKeyboard::Confirm);
 
     // On-screen button loaders.
     registry.component<LoadGegenwartMall>("LoadGegenwartMall")

@@ -1,5 +1,5 @@
 // What a player sees of the 2D UI, read back from the window's screenshots under Xvfb: fills
-// without seams and round pies. Pixels are probed where the UI model puts the elements, so
+// without seams and round pies, and the gate's on-screen keyboard. Pixels are probed where the UI model puts the elements, so
 // font hinting does not matter.
 #include <gtest/gtest.h>
 
@@ -8,10 +8,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <unistd.h>
 
+#include <glm/vec3.hpp>
+
 #include "app/desktop_png.h"
+#include "common/runner.h"
 
 namespace cw {
 namespace {
@@ -73,6 +77,27 @@ bool near(const std::uint8_t* p, const std::uint8_t* q, int tolerance) {
 
 std::string rgb(const std::uint8_t* p) {
     return "(" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[2]) + ")";
+}
+
+int luminance(const std::uint8_t* p) { return (p[0] * 30 + p[1] * 59 + p[2] * 11) / 100; }
+
+// Pixels in the box [x0, x1) x [y0, y1) that satisfy `pred`.
+int count(const RgbImage& img, int x0, int y0, int x1, int y1, const std::function<bool(const std::uint8_t*)>& pred) {
+    int n = 0;
+    for (int y = std::max(0, y0); y < std::min(img.height, y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(img.width, x1); ++x) n += pred(img.at(x, y));
+    return n;
+}
+
+// The world position a `print PATH` line of the output gives, or NaNs when there is none.
+glm::vec3 printed_position(const std::string& output, const std::string& path) {
+    const std::vector<std::string> lines = testing_support::printed_values(output, path + " active=");
+    glm::vec3 p(std::nanf(""));
+    if (lines.empty()) return p;
+    const size_t at = lines.front().find("position=(");
+    if (at == std::string::npos || std::sscanf(lines.front().c_str() + at, "position=(%f, %f, %f)", &p.x, &p.y, &p.z) != 3)
+        return glm::vec3(std::nanf(""));
+    return p;
 }
 
 // Fills ------------------------------------------------------------------------------------------
@@ -155,6 +180,82 @@ TEST(DesktopWindow, FillsHaveNoSeamsAndRadialFillsArePiesOfTheInscribedCircle) {
             EXPECT_TRUE(near(img.at(x, y), background, 6)) << "filled at (" << u << ", " << v << "): " << rgb(img.at(x, y));
         }
     }
+    fs::remove_all(dir);
+}
+
+// The gate's on-screen keyboard ----------------------------------------------------------------
+
+const std::string kKeys = "/Canvas/Bildschirmtastatur/Taste ";
+
+std::string click_key(const std::string& key) { return "click \"" + kKeys + key + "\"\nframes 1\n"; }
+
+// Typed with the pointer only: a wrong code, answered in the field; the message taken back with
+// the backspace key; then the code with a capital (shift on and off again), digits, a slip
+// taken back, and OK, which lets the player in.
+TEST(DesktopWindow, TheOnScreenKeyboardTypesTheCodeWithPointerClicks) {
+    const fs::path dir = scratch("keyboard");
+    std::ofstream(dir / "settings.json") << R"({"accessCode": "Ab12"})";
+    std::string script = "frames 2\nclick /Canvas/TastaturOeffnen\nframes 2\n" + click_key("b") + click_key("OK") +
+                         "print /Canvas/Code InputField.text\nprint scene\n";
+    for (int i = 0; i < 17; ++i) script += click_key("Löschen"); // "Falsches Passwort"
+    script += click_key("Umschalt") + click_key("a") + click_key("Umschalt") + click_key("b") + click_key("1") +
+              click_key("x") + click_key("Löschen") + click_key("2") + "print /Canvas/Code InputField.text\n" +
+              click_key("OK") + "frames 2\nprint scene\n";
+    std::ofstream(dir / "script.txt") << script;
+    const testing_support::RunnerOutput run = testing_support::run_citywalk(
+        "--headless --scene Zugangscode --settings " + (dir / "settings.json").string() + " --script " +
+        (dir / "script.txt").string());
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    testing_support::expect_in_order(run.output, {"/Canvas/Code InputField.text = Falsches Passwort\n",
+                                                  "scene = Zugangscode\n", "/Canvas/Code InputField.text = ••••\n",
+                                                  "scene = Hauptmenu\n"});
+    EXPECT_EQ(run.output.find("[warning]"), std::string::npos) << run.output;
+    fs::remove_all(dir);
+}
+
+// The keyboard as drawn: every key in its colour with its label, in rows under each other, and
+// the field showing a dot per clicked key.
+TEST(DesktopWindow, TheOnScreenKeyboardIsDrawnAsRowsOfLabelledKeys) {
+    const char* probe[] = {"1", "0", "q", "p", "a", "l", "y", "m", "Umschalt", "Löschen", "OK"};
+    std::string script = "frames 2\nclick /Canvas/TastaturOeffnen\nframes 2\n" + click_key("k") + click_key("e") +
+                         click_key("y") + "print /Canvas/Code\n";
+    for (const char* key : probe) script += "print \"" + kKeys + key + "\"\n";
+    const fs::path dir = scratch("keys");
+    Shot shot;
+    play(dir, "--scene Zugangscode", script, shot);
+    if (HasFatalFailure()) return;
+    const RgbImage& img = shot.img;
+    const std::uint8_t key_colour[3] = {82, 87, 102}; // (0.32, 0.34, 0.4)
+    auto light = [](const std::uint8_t* p) { return luminance(p) > 180; };
+    float row_y = 1e9f;
+    for (const char* key : probe) {
+        SCOPED_TRACE(key);
+        const glm::vec3 at = printed_position(shot.output, kKeys + key);
+        ASSERT_FALSE(std::isnan(at.x)) << shot.output;
+        const bool wide = std::string(key).size() > 1;
+        const Element k{at.x, at.y, wide ? 118.0f : 56.0f, 34};
+        const auto [x0, y0] = k.pixel(0, 1);
+        const int w = int(k.w);
+        // The last clicked key is selected (lighter, framed); the others are plain.
+        EXPECT_GT(count(img, x0 + 5, y0 + 5, x0 + w - 5, y0 + 29, [&](const std::uint8_t* p) { return near(p, key_colour, 45); }),
+                  (w - 10) * 24 / 2)
+            << "the key is not in its colour";
+        EXPECT_GT(count(img, x0 + 5, y0 + 5, x0 + w - 5, y0 + 29, light), 8) << "no label";
+        EXPECT_LE(at.y, row_y) << "rows go downwards";
+        row_y = at.y;
+    }
+    // Three dots in the field (a password field), dark on white, from its left padding.
+    const glm::vec3 code = printed_position(shot.output, "/Canvas/Code");
+    const Element field{code.x, code.y, 420, 50};
+    const auto [fx, fy] = field.pixel(0, 1);
+    int dots = 0;
+    bool in_dot = false;
+    for (int x = fx + 4; x < fx + 200; ++x) {
+        const bool ink = luminance(img.at(x, fy + 25)) < 110;
+        dots += ink && !in_dot;
+        in_dot = ink;
+    }
+    EXPECT_EQ(dots, 3) << "the field shows the clicked keys as dots";
     fs::remove_all(dir);
 }
 
