@@ -1,5 +1,6 @@
 // What a player sees of the 2D UI, read back from the window's screenshots under Xvfb: fills
-// without seams and round pies, and the gate's on-screen keyboard. Pixels are probed where the UI model puts the elements, so
+// without seams and round pies, the dialogue responses as a list, the gate's on-screen keyboard,
+// and the mall's HUD and eye height. Pixels are probed where the UI model puts the elements, so
 // font hinting does not matter.
 #include <gtest/gtest.h>
 
@@ -256,6 +257,106 @@ TEST(DesktopWindow, TheOnScreenKeyboardIsDrawnAsRowsOfLabelledKeys) {
         in_dot = ink;
     }
     EXPECT_EQ(dots, 3) << "the field shows the clicked keys as dots";
+    fs::remove_all(dir);
+}
+
+// The mall ---------------------------------------------------------------------------------------
+
+// On every floor the eye stands a walking eye height above the floor's top, from the start on:
+// the upper floor's camera height is 1.6 above the floor at 0, and a floor zone's camera height
+// has its floor 1.6 below it. Both malls, after 10 s (the start position is set after 1 s).
+TEST(DesktopWindow, TheMallEyeStandsAboveEachFloorAtTheWalkingHeight) {
+    for (const char* scene : {"MallScene", "MallSceneFuture"}) {
+        SCOPED_TRACE(scene);
+        const std::string camera = "/XR Origin/Camera Offset/Main Camera";
+        const fs::path dir = scratch(std::string("eye-") + scene);
+        std::ofstream(dir / "eye.txt") << "wait 10\nprint \"" << camera << "\"\n"
+                                       << "place \"/XR Origin\" 0 9.6 10\nframes 3\nprint \"" << camera << "\"\n"
+                                       << "place \"/XR Origin\" 35 9.6 10\nframes 3\nprint \"" << camera << "\"\n"
+                                       << "print /Obergeschoss\nprint /Untergeschoss\nprint /Tiefgeschoss\n";
+        const testing_support::RunnerOutput run =
+            testing_support::run_citywalk("--headless --scene " + std::string(scene) + " --script " + (dir / "eye.txt").string());
+        ASSERT_EQ(run.exit_code, 0) << run.output;
+        std::vector<float> eyes;
+        for (const std::string& line : testing_support::printed_values(run.output, camera + " active=")) {
+            glm::vec3 p(0);
+            ASSERT_EQ(std::sscanf(line.c_str() + line.find("position=("), "position=(%f, %f, %f)", &p.x, &p.y, &p.z), 3);
+            eyes.push_back(p.y);
+        }
+        ASSERT_EQ(eyes.size(), 3u) << run.output;
+        EXPECT_NEAR(eyes[0], 1.6f, 0.01f) << "the eye on the upper floor at the start";
+        // Floor boxes are 0.2 m thick: their tops lie 0.1 above their centres.
+        const char* floors[] = {"/Obergeschoss", "/Untergeschoss", "/Tiefgeschoss"};
+        for (int i = 0; i < 3; ++i) {
+            const glm::vec3 floor = printed_position(run.output, floors[i]);
+            EXPECT_NEAR(eyes[i] - (floor.y + 0.1f), 1.6f, 0.01f) << floors[i];
+        }
+        fs::remove_all(dir);
+    }
+}
+
+// The mall as the player meets it: the planner's four responses one below the other, each in
+// its button colour with its own white label; the info button's label readable on it; the
+// opening hours it shows inside the screen; the small map whole on screen, showing its floors,
+// with its hint clear of the dialogue panel.
+TEST(DesktopWindow, TheMallShowsItsResponsesAsAListAndAReadableHud) {
+    const std::string answers = "/Dialogue Manager/Canvas/Dialogue UI/Panel/Antworten/Vorlage ";
+    std::string script = "wait 4\nclick /Infoknopf/Knopf\nframes 2\n";
+    for (int i = 1; i <= 4; ++i) script += "print \"" + answers + std::to_string(i) + "\"\n";
+    script += "print \"/Dialogue Manager/Canvas/Dialogue UI/Panel\"\nprint /Minimap/Kartenhinweis\n";
+    const fs::path dir = scratch("mall");
+    Shot shot;
+    play(dir, "--scene MallScene", script, shot);
+    if (HasFatalFailure()) return;
+    const RgbImage& img = shot.img;
+    auto light = [](const std::uint8_t* p) { return luminance(p) > 200; };
+
+    // The responses: 900 x 40 buttons at distinct heights, a button height apart at least.
+    const std::uint8_t blue[3] = {77, 102, 166}; // (0.3, 0.4, 0.65), the selected one lighter
+    float last_y = 1e9f;
+    for (int i = 1; i <= 4; ++i) {
+        SCOPED_TRACE("response " + std::to_string(i));
+        const glm::vec3 at = printed_position(shot.output, answers + std::to_string(i));
+        ASSERT_FALSE(std::isnan(at.x)) << shot.output;
+        EXPECT_LE(at.y, last_y - 40) << "overlaps the response above";
+        last_y = at.y;
+        const Element b{at.x, at.y, 900, 40};
+        const auto [x0, y0] = b.pixel(0, 1);
+        const int body = count(img, x0 + 6, y0 + 6, x0 + 894, y0 + 34,
+                               [&](const std::uint8_t* p) { return near(p, blue, 40); });
+        EXPECT_GT(body, 894 * 28 / 2) << "the button is not in its colour";
+        EXPECT_GT(count(img, x0 + 6, y0 + 6, x0 + 894, y0 + 34, light), 60) << "no label on the button";
+    }
+
+    // The info button: a coloured body with a light label, not white on white.
+    const Element info{90, 650, 140, 40};
+    const auto [ix, iy] = info.pixel(0, 1);
+    const int white_body = count(img, ix + 6, iy + 6, ix + 134, iy + 34, light);
+    EXPECT_GT(white_body, 30) << "no label";
+    EXPECT_LT(white_body, 128 * 28 / 3) << "the label does not stand out from the button";
+
+    // The opening hours under the button: their ink starts clear of the left edge (a text cut off
+    // there has ink right at it).
+    int leftmost = 1280;
+    for (int y = 720 - 620; y < 720 - 576; ++y)
+        for (int x = 0; x < 400; ++x)
+            if (light(img.at(x, y))) leftmost = std::min(leftmost, x);
+    EXPECT_GE(leftmost, 10) << "the opening hours run off the left edge";
+    EXPECT_GT(count(img, 0, 720 - 620, 400, 720 - 576, light), 100) << "no opening hours";
+
+    // The small map, 240 x 160 from its corner (1020, 540): on screen, and more than one colour
+    // (its floors on the background).
+    const Element map{1140, 620, 240, 160};
+    const auto [mx, my] = map.pixel(0, 1);
+    ASSERT_TRUE(mx >= 0 && my >= 0 && mx + 240 <= 1280 && my + 160 <= 720);
+    const std::uint8_t* ground = img.at(mx + 230, my + 150);
+    const int floors = count(img, mx + 2, my + 2, mx + 238, my + 158, [&](const std::uint8_t* p) { return !near(p, ground, 30); });
+    EXPECT_GT(floors, 240 * 160 / 5) << "the map shows no floors";
+
+    // The map's hint stands clear of the dialogue panel (1000 x 300 around its centre).
+    const glm::vec3 panel = printed_position(shot.output, "/Dialogue Manager/Canvas/Dialogue UI/Panel");
+    const glm::vec3 hint = printed_position(shot.output, "/Minimap/Kartenhinweis");
+    EXPECT_GT(hint.y - 10, panel.y + 150) << "the map hint lies on the dialogue panel";
     fs::remove_all(dir);
 }
 
