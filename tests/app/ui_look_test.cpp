@@ -260,6 +260,34 @@ TEST(DesktopWindow, TheOnScreenKeyboardIsDrawnAsRowsOfLabelledKeys) {
     fs::remove_all(dir);
 }
 
+// Loading screens ------------------------------------------------------------------------------
+
+// The bar shows the load's progress on its first frame, not a full bar: green up to the fill,
+// the frame's grey beyond it.
+TEST(DesktopWindow, TheLoadingBarShowsTheProgressNotAFullBar) {
+    for (const char* scene : {"LoadingScene", "LoadingSceneSC"}) {
+        SCOPED_TRACE(scene);
+        const fs::path dir = scratch(std::string("loading-") + scene);
+        Shot shot;
+        play(dir, std::string("--scene ") + scene, "frames 1\nprint /Canvas/Ladebalken Image.fillAmount\n", shot);
+        if (HasFatalFailure()) return;
+        const std::vector<std::string> fill = testing_support::printed_values(shot.output, "/Canvas/Ladebalken Image.fillAmount = ");
+        ASSERT_EQ(fill.size(), 1u) << shot.output;
+        const float f = std::stof(fill.front());
+        const Element bar{640, 330, 600, 30};
+        auto green = [](const std::uint8_t* p) { return p[1] > 120 && p[1] > p[0] + 40; };
+        if (f < 0.9f) {
+            const auto [x, y] = bar.pixel((f + 1) / 2, 0.5f);
+            EXPECT_FALSE(green(shot.img.at(x, y))) << "filled beyond the progress " << f << " at " << x;
+        }
+        if (f > 0.1f) {
+            const auto [x, y] = bar.pixel(f / 2, 0.5f);
+            EXPECT_TRUE(green(shot.img.at(x, y))) << "not filled up to the progress " << f << " at " << x;
+        }
+        fs::remove_all(dir);
+    }
+}
+
 // The mall ---------------------------------------------------------------------------------------
 
 // On every floor the eye stands a walking eye height above the floor's top, from the start on:
