@@ -42,7 +42,12 @@ void DialogueCanvasController::on_start() {
 }
 
 bool DialogueCanvasController::compute_target(GameObject*& canvas, GameObject*& camera) {
+    // The canvas floats before the camera that renders: `cameraTransform` while it holds a live
+    // camera, else the main camera (the desktop player's, when a headset rig's camera object
+    // draws nothing).
     camera = cameraTransform.get();
+    if (const Camera* own = camera ? camera->get_component<Camera>() : nullptr; !own || !own->is_active_and_enabled())
+        if (Camera* main = Camera::main(world())) camera = &main->game_object();
     Canvas* c = dialogueCanvas.get();
     canvas = c ? &c->game_object() : nullptr;
     if (!camera || !canvas) {

@@ -17,7 +17,8 @@ class Canvas;
 class TeleportationProvider;
 
 // Every frame the canvas closes `smoothSpeed` of the gap to a point `distanceFromCamera` in front
-// of `cameraTransform` (plus `offset` in world axes) and turns the same fraction towards facing
+// of `cameraTransform` (or of the main camera, when that object holds no live Camera: the camera
+// that renders) (plus `offset` in world axes) and turns the same fraction towards facing
 // away from the camera; after a teleport of `teleportationProvider` it is put there at once.
 // The smoothing is per frame, not per second.
 class DialogueCanvasController : public Component {

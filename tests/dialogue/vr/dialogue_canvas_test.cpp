@@ -116,6 +116,26 @@ TEST(DialogueCanvasController, StandsAtItsTargetAtOnceAfterATeleportAndNotOnceDi
     EXPECT_EQ(s.provider->endLocomotion.listener_count(), 0u);
 }
 
+// The canvas floats before the camera that renders: a rig's camera object without a live Camera
+// (the headset rig beside a desktop player) gives way to the main camera; one with a Camera keeps
+// it, whichever camera is main.
+TEST(DialogueCanvasController, FollowsTheCameraThatRenders) {
+    FloatScene s;
+    GameObject* desktop = s.world.create_object("Desktop Kamera");
+    desktop->set_tag("MainCamera");
+    desktop->add_component<Camera>();
+    desktop->set_position({10, 1.6f, 0});
+    desktop->set_local_euler_angles({0, 90, 0}); // looking along +x
+    s.follow->smoothSpeed = 1.0f;
+    s.world.step(kDt);
+    expect_near(s.follow->desiredPosition, glm::vec3(15, 2.2f, 0));
+    expect_near(s.canvas->position(), glm::vec3(15, 2.2f, 0));
+
+    s.camera->add_component<Camera>();
+    s.world.step(kDt);
+    expect_near(s.canvas->position(), s.target());
+}
+
 TEST(DialogueCanvasController, MissingReferencesAreALogLineAndNothingMoves) {
     World world{fixture::game_types()};
     LogCapture logs;
