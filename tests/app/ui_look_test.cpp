@@ -288,6 +288,32 @@ TEST(DesktopWindow, TheLoadingBarShowsTheProgressNotAFullBar) {
     }
 }
 
+// The measures' information scene ---------------------------------------------------------------
+
+// White texts stand on darker ground: the title and the key hint are not written over the pale
+// information board in the middle of the view (a white text there is all light pixels).
+TEST(DesktopWindow, TheMeasuresInfoTextsStandClearOfTheBoard) {
+    const fs::path dir = scratch("measures-info");
+    Shot shot;
+    play(dir, "--scene SuperblockMassnahmenInfo", "frames 3\nprint /Canvas/Titel\nprint \"/Massnahmen Anzeige/Hinweis Tasten\"\n", shot);
+    if (HasFatalFailure()) return;
+    const struct {
+        const char* path;
+        float w, h; // the text's box
+    } texts[] = {{"/Canvas/Titel", 520, 40}, {"/Massnahmen Anzeige/Hinweis Tasten", 240, 20}};
+    for (const auto& t : texts) {
+        SCOPED_TRACE(t.path);
+        const glm::vec3 at = printed_position(shot.output, t.path);
+        ASSERT_FALSE(std::isnan(at.x)) << shot.output;
+        const Element box{at.x, at.y, t.w, t.h};
+        const auto [x0, y0] = box.pixel(0, 1);
+        const int light = count(shot.img, x0, y0, x0 + int(t.w), y0 + int(t.h), [](const std::uint8_t* p) { return luminance(p) > 190; });
+        EXPECT_GT(light, 40) << "no text";
+        EXPECT_LT(light, int(t.w * t.h) / 2) << "the text stands on a light ground";
+    }
+    fs::remove_all(dir);
+}
+
 // The mall ---------------------------------------------------------------------------------------
 
 // On every floor the eye stands a walking eye height above the floor's top, from the start on:
