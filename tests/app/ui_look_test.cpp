@@ -211,6 +211,7 @@ TEST(DesktopWindow, TheOnScreenKeyboardTypesTheCodeWithPointerClicks) {
                                                   "scene = Zugangscode\n", "/Canvas/Code InputField.text = ••••\n",
                                                   "scene = Hauptmenu\n"});
     EXPECT_EQ(run.output.find("[warning]"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Ab12"), std::string::npos) << "the code reached the output";
     fs::remove_all(dir);
 }
 
