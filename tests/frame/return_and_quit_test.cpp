@@ -261,7 +261,8 @@ TEST(MenuAndResetTour, MallMenuResetAndQuit) {
                               "/XR Origin active=True activeInHierarchy=True position=(452, 1.299999, 228)\n",
                               "/XR Origin active=True activeInHierarchy=True position=(470, 0, 240)\n",
                               "scene = IstZustand\n",
-                              "/XR Origin active=True activeInHierarchy=True position=(440, 0, 200)\n",
+                              // Authored at the start position, so it is there before the first frame.
+                              "/XR Origin active=True activeInHierarchy=True position=(452, 1.299999, 228)\n",
                               "/XR Origin active=True activeInHierarchy=True position=(452, 1.299999, 228)\n"};
     size_t at = 0;
     for (const char* line : expected) {
