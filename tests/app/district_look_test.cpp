@@ -45,6 +45,41 @@ struct Box {
 // The middle third of the view, where the player looks.
 const Box kViewCentre{kWidth / 3.0f, kHeight / 3.0f, kWidth * 2 / 3.0f, kHeight * 2 / 3.0f};
 
+std::string read_file(const fs::path& file) {
+    std::ifstream in(file);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Plays `script` on `scene` in the desktop window; `shot` is its last frame.
+struct WindowRun {
+    std::string output;
+    RgbImage shot;
+};
+
+void run_window(const std::string& scene, const std::string& script, const std::string& options,
+                WindowRun& run) {
+    ASSERT_EQ(std::system("command -v xvfb-run >/dev/null 2>&1"), 0)
+        << "xvfb-run is missing: the window test needs Xvfb (apt-get install xvfb xauth libgl1-mesa-dri)";
+    const fs::path dir =
+        fs::temp_directory_path() / ("citywalk-district-" + std::to_string(::getpid()) + "-" + scene);
+    fs::create_directories(dir);
+    std::ofstream(dir / "script.txt") << script;
+    const std::string src = CITYWALK_SOURCE_DIR;
+    const std::string cmd = "xvfb-run -a -s '-screen 0 1280x720x24' " + std::string(CITYWALK_RUNNER) +
+                            " --scene " + scene + " --scenes " + src + "/scenes --assets " + src +
+                            "/assets " + options + " --script " + (dir / "script.txt").string() +
+                            " --screenshot " + (dir / "shot.png").string() + " >" +
+                            (dir / "out.txt").string() + " 2>&1";
+    const int rc = std::system(cmd.c_str());
+    run.output = read_file(dir / "out.txt");
+    ASSERT_EQ(rc, 0) << run.output;
+    std::string why;
+    ASSERT_TRUE(read_png(dir / "shot.png", run.shot, &why)) << why << "\n" << run.output;
+    ASSERT_EQ(run.shot.width, kWidth);
+    ASSERT_EQ(run.shot.height, kHeight);
+    fs::remove_all(dir);
+}
+
 // The same script in process, headless (the view is 1280 x 720 there too).
 std::unique_ptr<World> play(const std::string& scene, const std::string& script,
                             double frame_time = 1.0 / 72) {
@@ -69,6 +104,37 @@ bool project(const Camera& cam, glm::vec3 p, float& x, float& y) {
     return s.z > cam.nearClipPlane;
 }
 
+// The screen box of the UI element on `path` (its first graphic) on a world-space canvas.
+Box world_ui_box(World& world, const std::string& path, const Graphic** graphic = nullptr) {
+    Box b;
+    const GameObject* o = world.find_path(path);
+    const Graphic* g = o ? o->get_component<Graphic>() : nullptr;
+    const Camera* cam = Camera::main(world);
+    if (graphic) *graphic = g;
+    if (!g || !cam) return {0, 0, 0, 0, false};
+    const glm::vec2 h = g->size * 0.5f;
+    for (glm::vec2 c :
+         {glm::vec2(-h.x, -h.y), glm::vec2(h.x, -h.y), glm::vec2(h.x, h.y), glm::vec2(-h.x, h.y)}) {
+        float x, y;
+        b.in_front = project(*cam, o->transform_point({c, 0.0f}), x, y) && b.in_front;
+        b.add(x, y);
+    }
+    return b;
+}
+
+// The text's glyph height on screen in pixels (its font size times the canvas units per pixel).
+float glyph_pixels(const Text& t, const Box& b) { return t.fontSize * (b.y1 - b.y0) / t.size.y; }
+
+template <class Pred> int count(const RgbImage& img, const Box& b, Pred pred) {
+    int n = 0;
+    for (int y = std::max(0, int(b.y0)); y < std::min(kHeight, int(b.y1)); ++y)
+        for (int x = std::max(0, int(b.x0)); x < std::min(kWidth, int(b.x1)); ++x)
+            n += pred(img.at(x, y)) ? 1 : 0;
+    return n;
+}
+
+bool white(const std::uint8_t* p) { return p[0] >= 235 && p[1] >= 235 && p[2] >= 235; }
+
 // The printed position of `path` ("PATH active=... position=(x, y, z)"), last print first.
 bool printed_position(const std::string& output, const std::string& path, glm::vec3& p) {
     const std::string key = path + " active=";
@@ -79,6 +145,134 @@ bool printed_position(const std::string& output, const std::string& path, glm::v
     std::istringstream in(output.substr(open + 10));
     char comma;
     return bool(in >> p.x >> comma >> p.y >> comma >> p.z);
+}
+
+// Start: the camera is at eye height over the ground in the first frames, and no screen-space UI
+// lies over the middle of the view (the health notice shows, but off the centre).
+TEST(DesktopWindow, DistrictsStartAtEyeHeightWithTheViewCentreFree) {
+    const struct {
+        const char* scene;
+        const char* camera;
+    } cases[] = {{"IstZustand", "/XR Origin/Camera Offset/Main Camera"},
+                 {"SmartCity", "/Desktop Spieler/Kopf/Kamera"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scene);
+        const std::string script = "frames 3\nprint \"" + std::string(c.camera) + "\"\n";
+        WindowRun run;
+        run_window(c.scene, script, "", run);
+        if (HasFatalFailure()) return;
+        glm::vec3 eye;
+        ASSERT_TRUE(printed_position(run.output, c.camera, eye)) << run.output;
+        EXPECT_GT(eye.y, 1.2f) << "the first frames see the district from below its ground";
+        EXPECT_LT(eye.y, 1.8f);
+
+        std::unique_ptr<World> world = play(c.scene, script);
+        ASSERT_TRUE(world);
+        int notices = 0;
+        std::vector<Canvas*> canvases;
+        std::vector<Graphic*> graphics;
+        for (GameObject* root : world->roots())
+            root->get_components_in_children<Canvas>(canvases);
+        for (const Canvas* canvas : canvases) {
+            if (!canvas->enabled() || canvas->renderMode == CanvasRenderMode::WorldSpace) continue;
+            graphics.clear();
+            canvas->game_object().get_components_in_children<Graphic>(graphics);
+            for (const Graphic* g : graphics) {
+                // What draws nothing covers nothing: an empty text, a filled image at zero.
+                const auto* t = dynamic_cast<const Text*>(g);
+                const auto* i = dynamic_cast<const Image*>(g);
+                if (!g->enabled() || (t && t->text.empty()) ||
+                    (i && i->type == ImageType::Filled && i->fill_amount() <= 0))
+                    continue;
+                const glm::vec3 p = g->game_object().position();
+                const Box b{p.x - g->size.x / 2, kHeight - p.y - g->size.y / 2, p.x + g->size.x / 2,
+                            kHeight - p.y + g->size.y / 2};
+                EXPECT_FALSE(b.meets(kViewCentre)) << g->game_object().path() << " covers the view centre";
+                if (g->game_object().name() != "Gesundheitshinweis") continue;
+                ++notices;
+                // The notice is in the picture where it was put, and nothing of its yellow is in
+                // the middle.
+                auto yellow = [](const std::uint8_t* px) {
+                    return px[0] > 200 && px[1] > 150 && px[1] < 225 && px[2] < 110;
+                };
+                const Box inner{b.x0 + 4, b.y0 + 4, b.x1 - 4, b.y1 - 4};
+                EXPECT_GT(count(run.shot, inner, yellow), (inner.x1 - inner.x0) * (inner.y1 - inner.y0) / 2);
+                EXPECT_EQ(count(run.shot, kViewCentre, yellow), 0);
+            }
+        }
+        EXPECT_EQ(notices, 1) << "the health notice shows in the first seconds";
+    }
+}
+
+// Ten seconds on: the player stands where the ground is (the smart city's desktop player fell for
+// ever without a floor collider); then, in front of a shop, its sign hangs on the building with
+// its letters readable and white where the camera model puts it.
+TEST(DesktopWindow, DistrictPlayersStayOnTheGroundAndShopSignsHangOnTheirBuildings) {
+    const struct {
+        const char* scene;
+        const char* player;
+        float standing_y; // the player object's height over the ground
+        const char* viewpoint;
+        const char* sign;
+    } cases[] = {
+        {"IstZustand", "/XR Origin", 1.299999f, "482 0 261", "/Pizzeria/Schild"},
+        {"SmartCity", "/Desktop Spieler", 0.05f, "500 0 230", "/Supermarkt Eingang/Schild"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scene);
+        // A coarse frame time keeps the ten seconds short in the software renderer.
+        const std::string script = "wait 10\nprint \"" + std::string(c.player) + "\"\nplace \"" + c.player +
+                                   "\" " + c.viewpoint + "\nframes 3\n";
+        WindowRun run;
+        run_window(c.scene, script, "--frame-time 0.05", run);
+        if (HasFatalFailure()) return;
+        glm::vec3 p;
+        ASSERT_TRUE(printed_position(run.output, c.player, p)) << run.output;
+        EXPECT_NEAR(p.y, c.standing_y, 0.06f) << "after 10 s the player is not on the ground";
+
+        std::unique_ptr<World> world = play(c.scene, script, 0.05);
+        ASSERT_TRUE(world);
+        const Graphic* g = nullptr;
+        const Box sign = world_ui_box(*world, c.sign, &g);
+        const auto* text = dynamic_cast<const Text*>(g);
+        ASSERT_TRUE(text);
+        ASSERT_TRUE(sign.inside_view()) << "the sign is not in view from the street: " << sign.x0 << ","
+                                        << sign.y0 << " .. " << sign.x1 << "," << sign.y1;
+        EXPECT_LT(sign.y1, kHeight / 2.0f) << "the sign hangs above the eye, on the building";
+        EXPECT_GT(glyph_pixels(*text, sign), 16.0f);
+        EXPECT_LT(glyph_pixels(*text, sign), 120.0f);
+        EXPECT_GT(count(run.shot, sign, white), 60) << "no letters where the sign is";
+    }
+}
+
+// The counting rig: the countdown, the car counter and the desk's bicycle count are each in view,
+// their digits a size a player reads, in white where they must be; the street in the middle of
+// the view stays free to watch.
+TEST(DesktopWindow, CountingRigShowsItsCountersReadableAndTheStreetFree) {
+    const std::string script =
+        "wait 1.1\nplace \"/XR Origin\" 478 0 247\nframes 3\npress RightPrimary\nframes 1\n"
+        "release RightPrimary\nframes 3\n";
+    WindowRun run;
+    run_window("IstZustand", script, "", run);
+    if (HasFatalFailure()) return;
+    std::unique_ptr<World> world = play("IstZustand", script);
+    ASSERT_TRUE(world);
+    ASSERT_TRUE(world->find_path("/Zaehl Rig") && world->find_path("/Zaehl Rig")->active_in_hierarchy());
+    for (const char* path :
+         {"/Zaehl Rig/Zeitanzeige", "/Zaehl Rig/Autozaehler", "/Zaehl Rig/Zaehlpult/Zaehlerstand"}) {
+        SCOPED_TRACE(path);
+        const Graphic* g = nullptr;
+        const Box b = world_ui_box(*world, path, &g);
+        const auto* text = dynamic_cast<const Text*>(g);
+        ASSERT_TRUE(text);
+        ASSERT_TRUE(b.inside_view()) << b.x0 << "," << b.y0 << " .. " << b.x1 << "," << b.y1;
+        EXPECT_GT(glyph_pixels(*text, b), 24.0f);
+        EXPECT_LT(glyph_pixels(*text, b), 100.0f);
+        EXPECT_FALSE(b.meets(kViewCentre));
+        EXPECT_GT(count(run.shot, b, white), 60) << "no digits where the counter is";
+    }
+    const Box board = world_ui_box(*world, "/Zaehl Rig/Tafel");
+    EXPECT_FALSE(board.meets(kViewCentre)) << "the counters' board covers the street";
 }
 
 // Walking (or rolling) straight at a boundary for a good while: the player stops on the ground.
