@@ -102,8 +102,10 @@ void ChangeCamera::show_right_controller(bool shown) {
             log::warning("ChangeCamera: no XRInteractorLineVisual on " + right->path());
     }
     // The model parent holds the controller's model; the controller makes one on its first frame.
+    // A controller that hides its model keeps it hidden when the rig comes back.
     if (XRController* controller = xrController.get())
-        if (GameObject* model = controller->modelParent.get()) model->set_active(shown);
+        if (GameObject* model = controller->modelParent.get())
+            model->set_active(shown && !controller->hideControllerModel);
 }
 
 void ChangeCamera::ClickA(const CallbackContext&) {

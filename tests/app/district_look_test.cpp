@@ -352,5 +352,59 @@ TEST(DistrictBounds, TheRedWallShowsWhereThePlayerIsStopped) {
         << "the wall is not ahead: " << x << "," << y;
 }
 
+// What the player's rig would see of itself: looking down, nothing of the walking rig or the
+// desktop player's body; in the wheelchair, looking ahead, nothing of the wheelchair.
+TEST(PlayerOwnView, TheRigShowsNothingOfItselfInView) {
+    const struct {
+        const char* scene;
+        const char* script;
+        const char* rig;
+        const char* also; // another model that must stay out of view, or empty
+    } cases[] = {
+        {"IstZustand", "wait 1.5\nrotation HeadRotation 0.5735764 0 0 0.8191520\nframes 3\n", "/XR Origin",
+         ""},
+        {"SmartCity", "wait 1.5\nmouse move 0 -350\nframes 3\n", "/Desktop Spieler", ""},
+        // Into the wheelchair and back: the controllers stay hidden.
+        {"IstZustand",
+         "wait 1.1\nplace \"/XR Origin\" 452 0 236.5\nframes 3\npress RightPrimary\nframes 1\nrelease "
+         "RightPrimary\n"
+         "frames 3\npress RightSecondary\nframes 1\nrelease RightSecondary\nframes 3\n"
+         "rotation HeadRotation 0.5735764 0 0 0.8191520\nframes 3\n",
+         "/XR Origin", ""},
+        {"IstZustand",
+         "wait 1.1\nplace \"/XR Origin\" 452 0 236.5\nframes 3\npress RightPrimary\nframes 1\nrelease "
+         "RightPrimary\n"
+         "frames 3\nrotation HeadRotation 0 0.3826834 0 0.9238795\nframes 3\n",
+         "/Rollstuhl Rig", "/Rollstuhlzone/Rollstuhl Modell"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.scene) + ": " + c.script);
+        std::unique_ptr<World> world = play(c.scene, c.script);
+        ASSERT_TRUE(world);
+        const Camera* cam = Camera::main(*world);
+        ASSERT_TRUE(cam);
+        ASSERT_TRUE(world->find_path(c.rig) && world->find_path(c.rig)->active_in_hierarchy());
+        std::vector<MeshRenderer*> renderers;
+        world->find_path(c.rig)->get_components_in_children<MeshRenderer>(renderers);
+        if (*c.also) world->find_path(c.also)->get_components_in_children<MeshRenderer>(renderers);
+        for (const MeshRenderer* r : renderers) {
+            if (!r->enabled()) continue;
+            // The mesh's corners and centre (cylinders and capsules are 2 m high).
+            const glm::vec3 h = r->mesh == PrimitiveMesh::Cylinder || r->mesh == PrimitiveMesh::Capsule
+                                    ? glm::vec3(0.5f, 1.0f, 0.5f)
+                                    : glm::vec3(0.5f);
+            for (int k = 0; k < 9; ++k) {
+                const glm::vec3 local =
+                    k == 8 ? glm::vec3(0.0f)
+                           : glm::vec3(k & 1 ? h.x : -h.x, k & 2 ? h.y : -h.y, k & 4 ? h.z : -h.z);
+                float x, y;
+                const bool ahead = project(*cam, r->game_object().transform_point(local), x, y);
+                EXPECT_FALSE(ahead && x >= 0 && x <= kWidth && y >= 0 && y <= kHeight)
+                    << r->game_object().path() << " is in view at " << x << "," << y;
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace cw
