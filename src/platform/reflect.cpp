@@ -20,6 +20,13 @@ const TypeInfo* TypeRegistry::find(std::type_index type) const {
     return it == by_type_.end() ? nullptr : it->second;
 }
 
+std::vector<const TypeInfo*> TypeRegistry::all() const {
+    std::vector<const TypeInfo*> out;
+    out.reserve(by_name_.size());
+    for (const auto& [name, info] : by_name_) out.push_back(info.get());
+    return out;
+}
+
 TypeInfo& TypeRegistry::add(std::string name, std::type_index type) {
     auto it = by_name_.find(name);
     if (it != by_name_.end()) {

@@ -99,6 +99,8 @@ public:
     // returned record is kept apart and never found.
     TypeInfo& add(std::string name, std::type_index type);
     size_t size() const { return by_name_.size(); }
+    // Every registered type in name order (for tools that walk them all: the scene fuzzer).
+    std::vector<const TypeInfo*> all() const;
     // Registrations refused because their name belonged to another class.
     size_t refused_count() const { return refused_.size(); }
 
