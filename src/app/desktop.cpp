@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -134,6 +135,9 @@ const char* kHelp =
     "\n"
     "F1 this help    F2 inspector    F3 frame time and counts    Alt+F4 / close: quit";
 
+// The shortest frame of a real-time run.
+constexpr std::chrono::microseconds kMinFrameTime{1'000'000 / 120};
+
 class Desktop {
 public:
     explicit Desktop(const Options& o) : options_(o) {}
@@ -167,6 +171,9 @@ public:
         } else {
             auto last = std::chrono::steady_clock::now();
             while (!world.quit_requested() && !close_requested_) {
+                // At most 120 frames a second where vsync does not hold the swap back (a software
+                // renderer, a compositor without it): no core spins on frames nobody sees.
+                std::this_thread::sleep_until(last + kMinFrameTime);
                 const auto now = std::chrono::steady_clock::now();
                 const double dt = std::min(0.1, std::chrono::duration<double>(now - last).count());
                 last = now;
@@ -480,7 +487,7 @@ private:
         if (show_inspector_) inspector(world);
         if (show_help_) help();
         ImGui::Render();
-        renderer_->draw(world, width_, height_, *textures_, *videos_);
+        renderer_->draw(world, width_, height_, *textures_, *videos_, painter_.world_ui());
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     }
 

@@ -207,6 +207,10 @@ void UiPainter::walk(GameObject& object, bool world_space) {
     for (const auto& c : object.components()) {
         const auto* g = dynamic_cast<const Graphic*>(c.get());
         if (!g || !g->enabled()) continue;
+        if (world_space && !hit_mode_) {
+            paint_world(*g);
+            continue;
+        }
         const Quad q = place(*g, world_space);
         if (!q.valid) continue;
         if (hit_mode_) {
@@ -227,7 +231,66 @@ void UiPainter::draw(World& world, ImDrawList* list, int width, int height, cons
     time_ = time;
     hit_mode_ = false;
     gather_canvases(world);
+    begin_world_ui(world);
     for (Canvas* c : canvases_) walk(c->game_object(), c->renderMode == CanvasRenderMode::WorldSpace);
+    end_world_ui();
+}
+
+UiPainter::~UiPainter() { delete world_list_; }
+
+void UiPainter::begin_world_ui(World& world) {
+    world_ui_.clear();
+    world_camera_ = Camera::main(world);
+    if (!world_list_) world_list_ = new ImDrawList(ImGui::GetDrawListSharedData());
+    world_list_->_ResetForNewFrame();
+    // Nothing is clipped in an element's own plane; the 3D pass clips to the view.
+    world_list_->PushClipRect(ImVec2(-1e7f, -1e7f), ImVec2(1e7f, 1e7f));
+    world_list_->PushTextureID(ImGui::GetIO().Fonts->TexID);
+}
+
+// A world-space element is painted in its own plane, x right and y down from its top left corner,
+// in about the pixels it covers on the screen where it stands (so its text takes the font size it
+// shows at), then each new vertex is moved into the world through the element's pose. Without
+// a main camera world-space canvases are not drawn.
+void UiPainter::paint_world(const Graphic& g) {
+    if (!world_camera_) return;
+    const glm::mat4 m = g.game_object().local_to_world();
+    const float depth = std::max(world_camera_->world_to_viewport_point(glm::vec3(m[3])).z,
+                                 world_camera_->nearClipPlane);
+    const float pixels_per_metre =
+        height_ / (2.0f * std::tan(glm::radians(world_camera_->fieldOfView) * 0.5f) * depth);
+    const float s = pixels_per_metre * glm::length(glm::vec3(m[1])); // pixels per canvas unit
+    if (!(s > 1e-4f) || !std::isfinite(s)) return;
+    const glm::vec2 size = g.size * s;
+    Quad q{};
+    q.p[0] = {0, size.y}, q.p[1] = {size.x, size.y}, q.p[2] = {size.x, 0}, q.p[3] = {0, 0};
+    q.scale = s;
+    q.valid = true;
+    ImDrawList* screen = list_;
+    list_ = world_list_;
+    const int first = world_list_->VtxBuffer.Size;
+    paint(g, q);
+    list_ = screen;
+    // Plane (x, y) is the element's local point (x / s - w / 2, h / 2 - y / s, 0).
+    const glm::vec2 h = g.size * 0.5f;
+    const glm::vec3 origin(m * glm::vec4(-h.x, h.y, 0, 1));
+    const glm::vec3 ax(m * glm::vec4(1.0f / s, 0, 0, 0)), ay(m * glm::vec4(0, -1.0f / s, 0, 0));
+    for (int i = first; i < world_list_->VtxBuffer.Size; ++i) {
+        const ImDrawVert& v = world_list_->VtxBuffer[i];
+        world_ui_.vertices.push_back({origin + ax * v.pos.x + ay * v.pos.y, {v.uv.x, v.uv.y}, v.col});
+    }
+}
+
+// ImGui's commands become runs of 32-bit indices, one per texture change.
+void UiPainter::end_world_ui() {
+    for (const ImDrawCmd& cmd : world_list_->CmdBuffer) {
+        if (cmd.UserCallback || cmd.ElemCount == 0) continue;
+        const auto first = static_cast<unsigned>(world_ui_.indices.size());
+        for (unsigned k = 0; k < cmd.ElemCount; ++k)
+            world_ui_.indices.push_back(cmd.VtxOffset + world_list_->IdxBuffer[static_cast<int>(cmd.IdxOffset + k)]);
+        world_ui_.runs.push_back(
+            {static_cast<unsigned>(reinterpret_cast<std::intptr_t>(cmd.TextureId)), first, cmd.ElemCount});
+    }
 }
 
 GameObject* UiPainter::hit(World& world, glm::vec2 p, int width, int height) {

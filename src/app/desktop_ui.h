@@ -5,12 +5,15 @@
 //
 // Screen-space canvases are laid out for a 1280 x 720 view (canvas units are pixels there) and
 // scaled uniformly to the window, centred; world-space canvases are placed in the world by their
-// objects' poses and seen through the main camera.
+// objects' poses: they are painted in their own planes and handed to the 3D pass as world-space
+// triangles (world_ui()), which draws them with the scene's depth.
 #pragma once
 
 #include <vector>
 
 #include <glm/vec2.hpp>
+
+#include "app/desktop_render.h"
 
 struct ImDrawList;
 struct ImFont;
@@ -19,12 +22,18 @@ namespace cw {
 
 class World;
 class GameObject;
+class Camera;
 class Canvas;
 class Graphic;
 class TextureCache;
 
 class UiPainter {
 public:
+    UiPainter() = default;
+    ~UiPainter();
+    UiPainter(const UiPainter&) = delete;
+    UiPainter& operator=(const UiPainter&) = delete;
+
     // Adds the DejaVu faces to ImGui's font atlas (before the atlas is built). False when the
     // font files are missing (the message names them).
     bool load_fonts();
@@ -34,6 +43,8 @@ public:
     // the object the mouse button went down on and is still held over (drawn pressed), `time` in
     // seconds makes the caret blink.
     void draw(World& world, ImDrawList* list, int width, int height, const GameObject* pressed, double time);
+    // The world-space canvases of the last draw(), for SceneRenderer::draw.
+    const WorldUiMesh& world_ui() const { return world_ui_; }
     // The object that takes pointer events at window pixel `p` (origin top left): the topmost
     // raycast target under it, or its nearest ancestor with a control or event trigger;
     // nullptr when there is none.
@@ -52,6 +63,9 @@ private:
     void walk(GameObject& object, bool world_space);
     void paint(const Graphic& g, const Quad& q);
     Quad place(const Graphic& g, bool world_space) const;
+    void begin_world_ui(World& world);
+    void paint_world(const Graphic& g);
+    void end_world_ui();
     ImFont* font_for(int style, float pixels) const;
 
     // Per frame (reused).
@@ -61,6 +75,10 @@ private:
     int width_ = 0, height_ = 0;
     const GameObject* pressed_ = nullptr;
     double time_ = 0;
+    // World-space canvases: painted into a list of their own, moved into the world as they go.
+    ImDrawList* world_list_ = nullptr;
+    const Camera* world_camera_ = nullptr;
+    WorldUiMesh world_ui_;
     // Hit testing instead of drawing.
     bool hit_mode_ = false;
     glm::vec2 hit_point_{0.0f};

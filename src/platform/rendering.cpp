@@ -177,6 +177,110 @@ std::vector<Material*> Renderer::materials() {
     return out;
 }
 
+// Primitive meshes -------------------------------------------------------------------------------
+
+namespace {
+constexpr float kPi = 3.14159265358979f;
+
+void vertex(PrimitiveGeometry& g, glm::vec3 p, glm::vec3 n, float u, float v) { g.vertices.push_back({p, n, {u, v}}); }
+unsigned next_index(const PrimitiveGeometry& g) { return static_cast<unsigned>(g.vertices.size()); }
+
+// A square face of half-size `h` around `centre`, facing `n`; its texture runs along `u` to the
+// right and cross(u, n) up, so that it reads unmirrored from the front in the engine's axes (x
+// right, y up, z forward).
+void square(PrimitiveGeometry& g, glm::vec3 centre, glm::vec3 n, glm::vec3 u, float h) {
+    const glm::vec3 v = glm::cross(u, n);
+    const unsigned base = next_index(g);
+    for (int k = 0; k < 4; ++k) {
+        const float a = (k == 1 || k == 2) ? 1.0f : -1.0f, b = k >= 2 ? 1.0f : -1.0f;
+        vertex(g, centre + (u * a + v * b) * h, n, 0.5f + 0.5f * a, 0.5f + 0.5f * b);
+    }
+    // cross(u, v) = -n, so the corners go round the other way: 0, 2, 1 and 0, 3, 2.
+    g.indices.insert(g.indices.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
+}
+
+// A sphere of radius r centred at (0, yc, 0) over the latitude range [lat0, lat1] (radians).
+void sphere_part(PrimitiveGeometry& g, float r, float yc, float lat0, float lat1, int rings, int segments) {
+    const unsigned base = next_index(g);
+    for (int i = 0; i <= rings; ++i) {
+        const float lat = lat0 + (lat1 - lat0) * i / rings;
+        for (int j = 0; j <= segments; ++j) {
+            const float lon = 2 * kPi * j / segments;
+            const glm::vec3 n(std::cos(lat) * std::cos(lon), std::sin(lat), std::cos(lat) * std::sin(lon));
+            vertex(g, n * r + glm::vec3(0, yc, 0), n, float(j) / segments, float(i) / rings);
+        }
+    }
+    // Up a ring, then along it: outward.
+    for (int i = 0; i < rings; ++i)
+        for (int j = 0; j < segments; ++j) {
+            const unsigned a = base + i * (segments + 1) + j, b = a + segments + 1;
+            g.indices.insert(g.indices.end(), {a, b, a + 1, a + 1, b, b + 1});
+        }
+}
+
+// A tube of radius r between heights y0 and y1.
+void tube(PrimitiveGeometry& g, float r, float y0, float y1, int segments) {
+    const unsigned base = next_index(g);
+    for (int i = 0; i <= 1; ++i)
+        for (int j = 0; j <= segments; ++j) {
+            const float lon = 2 * kPi * j / segments;
+            const glm::vec3 n(std::cos(lon), 0, std::sin(lon));
+            vertex(g, n * r + glm::vec3(0, i ? y1 : y0, 0), n, float(j) / segments, float(i));
+        }
+    for (int j = 0; j < segments; ++j) {
+        const unsigned a = base + j, b = a + segments + 1;
+        g.indices.insert(g.indices.end(), {a, b, a + 1, a + 1, b, b + 1});
+    }
+}
+
+// A disc of radius r at height y facing up (ny = 1) or down (ny = -1).
+void disc(PrimitiveGeometry& g, float r, float y, float ny, int segments) {
+    const unsigned centre = next_index(g);
+    vertex(g, {0, y, 0}, {0, ny, 0}, 0.5f, 0.5f);
+    for (int j = 0; j <= segments; ++j) {
+        const float lon = 2 * kPi * j / segments;
+        vertex(g, {r * std::cos(lon), y, r * std::sin(lon)}, {0, ny, 0}, 0.5f + 0.5f * std::cos(lon),
+               0.5f + 0.5f * std::sin(lon));
+    }
+    // Going round by growing longitude turns clockwise seen from above (+x towards +z).
+    for (int j = 0; j < segments; ++j) {
+        const unsigned a = centre + 1 + j, b = a + 1;
+        if (ny > 0)
+            g.indices.insert(g.indices.end(), {centre, b, a});
+        else
+            g.indices.insert(g.indices.end(), {centre, a, b});
+    }
+}
+} // namespace
+
+PrimitiveGeometry primitive_geometry(PrimitiveMesh mesh) {
+    PrimitiveGeometry g;
+    switch (mesh) {
+    case PrimitiveMesh::Box:
+        // Side faces upright (their texture's right is n x up), top and bottom with it along +x.
+        for (const glm::vec3 n : {glm::vec3(1, 0, 0), glm::vec3(-1, 0, 0), glm::vec3(0, 1, 0), glm::vec3(0, -1, 0),
+                                  glm::vec3(0, 0, 1), glm::vec3(0, 0, -1)})
+            square(g, n * 0.5f, n, std::abs(n.y) > 0.5f ? glm::vec3(1, 0, 0) : glm::cross(n, glm::vec3(0, 1, 0)), 0.5f);
+        break;
+    case PrimitiveMesh::Sphere: sphere_part(g, 0.5f, 0, -kPi / 2, kPi / 2, 16, 24); break;
+    case PrimitiveMesh::Cylinder:
+        tube(g, 0.5f, -1, 1, 24);
+        disc(g, 0.5f, 1, 1, 24);
+        disc(g, 0.5f, -1, -1, 24);
+        break;
+    case PrimitiveMesh::Capsule:
+        tube(g, 0.5f, -0.5f, 0.5f, 24);
+        sphere_part(g, 0.5f, 0.5f, 0, kPi / 2, 8, 24);
+        sphere_part(g, 0.5f, -0.5f, -kPi / 2, 0, 8, 24);
+        break;
+    case PrimitiveMesh::Plane: square(g, glm::vec3(0), {0, 1, 0}, {1, 0, 0}, 5.0f); break;
+    case PrimitiveMesh::Quad: square(g, glm::vec3(0), {0, 0, -1}, {1, 0, 0}, 0.5f); break;
+    }
+    return g;
+}
+
+bool is_closed(PrimitiveMesh mesh) { return mesh != PrimitiveMesh::Plane && mesh != PrimitiveMesh::Quad; }
+
 // Camera -----------------------------------------------------------------------------------------
 
 namespace {
@@ -359,6 +463,32 @@ void RenderSettings::set_sky_material(Material* material) {
     sky_ = material;
     sky_keep_ = material ? material->weak_from_this().lock() : nullptr;
 }
+
+SkyLook sky_look(const Material* sky) {
+    SkyLook look;
+    float altitude = 45.0f, azimuth = 210.0f, intensity = 1.0f;
+    glm::vec3 sun_color(1.0f, 0.95f, 0.85f);
+    if (sky) {
+        if (sky->has_color("_SkyTint")) look.top = glm::vec3(sky->get_color("_SkyTint"));
+        else if (sky->color != Color(1.0f)) look.top = glm::vec3(sky->color);
+        if (sky->has_color("_GroundColor")) look.ground = glm::vec3(sky->get_color("_GroundColor"));
+        look.rotation = sky->get_float("_Rotation");
+        if (sky->has_float("_SunAltitude")) altitude = sky->get_float("_SunAltitude");
+        if (sky->has_float("_SunAzimuth")) azimuth = sky->get_float("_SunAzimuth");
+        if (sky->has_float("_SunIntensity")) intensity = std::max(0.0f, sky->get_float("_SunIntensity"));
+        if (sky->has_color("_SunColor")) sun_color = glm::vec3(sky->get_color("_SunColor"));
+    }
+    // The sun in the sky's own axes, then turned with the sky: the sky is drawn looking up
+    // direction d at the sky's (cos r d.x - sin r d.z, d.y, sin r d.x + cos r d.z).
+    const float alt = glm::radians(altitude), az = glm::radians(azimuth), r = glm::radians(look.rotation);
+    const glm::vec3 s(std::cos(alt) * std::sin(az), std::sin(alt), std::cos(alt) * std::cos(az));
+    look.sunDirection = glm::normalize(
+        glm::vec3(std::cos(r) * s.x + std::sin(r) * s.z, s.y, -std::sin(r) * s.x + std::cos(r) * s.z));
+    look.sunLight = sun_color * intensity;
+    return look;
+}
+
+SkyLook RenderSettings::sky() { return sky_look(sky_material()); }
 
 void RenderSettings::set_scene_sky(const nlohmann::json* sky, const std::string& file) {
     sky_handed_over_ = true;

@@ -122,6 +122,24 @@ public:
 
 enum class PrimitiveMesh { Box, Sphere, Cylinder, Capsule, Plane, Quad };
 
+// A primitive mesh as the front end draws it: unit-sized as the scenes expect (box 1 m, sphere 1 m
+// across, cylinder and capsule 2 m high with radius 0.5, plane 10 x 10 m facing up, quad 1 x 1 m
+// facing -z). Every triangle is wound so that cross(b - a, c - a) points along its vertices'
+// normals, outward on the closed meshes.
+struct PrimitiveVertex {
+    glm::vec3 position;
+    glm::vec3 normal;
+    glm::vec2 uv; // from the bottom left
+};
+struct PrimitiveGeometry {
+    std::vector<PrimitiveVertex> vertices;
+    std::vector<unsigned> indices; // three per triangle
+};
+PrimitiveGeometry primitive_geometry(PrimitiveMesh mesh);
+// Box, sphere, cylinder and capsule enclose their inside: their back faces never show from
+// outside and are not drawn. Planes and quads are seen from both sides.
+bool is_closed(PrimitiveMesh mesh);
+
 // A renderer for one of the engine's primitive meshes (scene names: box, sphere, cylinder,
 // capsule, plane, quad), unit-sized, scaled with its object.
 class MeshRenderer : public Renderer {
@@ -180,6 +198,24 @@ public:
     static Camera* main(World& world);
 };
 
+// The sky as drawn and the light it gives, from the sky material: a gradient from `top` (the
+// zenith) to `horizon` and `ground` below it, turned about the vertical by `rotation` degrees,
+// and the sun. The sun's disc stands in the sky at `sunDirection` and the same sun lights the
+// scene from there, so sky and light always agree. Material properties (defaults in brackets):
+// "_SkyTint" or a colour other than white for `top`, "_GroundColor", "_Rotation" (0),
+// "_SunAltitude" (45 degrees above the horizon), "_SunAzimuth" (210 degrees from +z towards +x,
+// before the rotation), "_SunColor" (warm white) and "_SunIntensity" (1; 0 turns the sun off).
+struct SkyLook {
+    glm::vec3 top{0.30f, 0.52f, 0.85f};
+    glm::vec3 horizon{0.75f, 0.84f, 0.93f};
+    glm::vec3 ground{0.32f, 0.31f, 0.30f};
+    float rotation = 0.0f;
+    glm::vec3 sunDirection{0.0f, 1.0f, 0.0f}; // unit, from the scene towards the sun, in world axes
+    glm::vec3 sunLight{0.0f};                 // the sun's colour times its intensity; zero: no sun
+};
+// The look of a sky material; nullptr gives the default daylight sky.
+SkyLook sky_look(const Material* sky);
+
 // Per-world drawing settings: a service of the world (World::service<RenderSettings>()).
 class RenderSettings {
 public:
@@ -197,6 +233,8 @@ public:
     // or an inline material), nullptr without one. Code may set another.
     Material* sky_material();
     void set_sky_material(Material* material);
+    // The active sky's look and sun (sky_look of sky_material()): what the front end draws.
+    SkyLook sky();
     // Takes a scene's "sky" value (nullptr: the scene has none), reporting errors with `file`.
     // The scene loader calls this as it builds a scene; for scenes loaded without it the sky is
     // read from the active scene's file on the first ask after the load.

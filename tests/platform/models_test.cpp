@@ -5,7 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -486,6 +488,104 @@ TEST_F(SceneModelsTest, BadMaterialFieldsNameFileObjectAndField) {
 }
 
 // Animator --------------------------------------------------------------------------------------
+
+// Primitive meshes and the sky ----------------------------------------------------------------
+
+// The window culls back faces of closed meshes and decides which side is the front by winding:
+// every triangle must turn around its vertices' normals, and on closed meshes point outward.
+TEST(PrimitiveMeshes, TrianglesTurnAroundTheirNormalsAndClosedMeshesFaceOutward) {
+    struct Case {
+        PrimitiveMesh mesh;
+        glm::vec3 lo, hi;
+        bool closed;
+    };
+    const Case cases[] = {
+        {PrimitiveMesh::Box, glm::vec3(-0.5f), glm::vec3(0.5f), true},
+        {PrimitiveMesh::Sphere, glm::vec3(-0.5f), glm::vec3(0.5f), true},
+        {PrimitiveMesh::Cylinder, {-0.5f, -1, -0.5f}, {0.5f, 1, 0.5f}, true},
+        {PrimitiveMesh::Capsule, {-0.5f, -1, -0.5f}, {0.5f, 1, 0.5f}, true},
+        {PrimitiveMesh::Plane, {-5, 0, -5}, {5, 0, 5}, false},
+        {PrimitiveMesh::Quad, {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.mesh));
+        EXPECT_EQ(is_closed(c.mesh), c.closed);
+        const PrimitiveGeometry g = primitive_geometry(c.mesh);
+        ASSERT_FALSE(g.indices.empty());
+        ASSERT_EQ(g.indices.size() % 3, 0u);
+        glm::vec3 lo(1e9f), hi(-1e9f);
+        for (const PrimitiveVertex& v : g.vertices) lo = glm::min(lo, v.position), hi = glm::max(hi, v.position);
+        expect_vec3_near(lo, c.lo);
+        expect_vec3_near(hi, c.hi);
+        int wrong = 0, inward = 0;
+        for (size_t i = 0; i < g.indices.size(); i += 3) {
+            ASSERT_LT(std::max({g.indices[i], g.indices[i + 1], g.indices[i + 2]}), g.vertices.size());
+            const PrimitiveVertex &a = g.vertices[g.indices[i]], &b = g.vertices[g.indices[i + 1]],
+                                  &d = g.vertices[g.indices[i + 2]];
+            const glm::vec3 face = glm::cross(b.position - a.position, d.position - a.position);
+            if (glm::length(face) < 1e-7f) continue; // the collapsed triangles at a sphere's poles
+            for (const PrimitiveVertex* v : {&a, &b, &d})
+                if (glm::dot(face, v->normal) <= 0) ++wrong;
+            const glm::vec3 centroid = (a.position + b.position + d.position) / 3.0f;
+            if (c.closed && glm::dot(face, centroid) <= 0) ++inward;
+        }
+        EXPECT_EQ(wrong, 0) << "vertices whose triangle turns the other way round their normal";
+        EXPECT_EQ(inward, 0) << "triangles of a closed mesh that face inward";
+    }
+}
+
+// The sky material names the sun; its disc and its light come from the same direction. The
+// direction is checked the way the sky is drawn: turned into the sky's own axes by "_Rotation".
+TEST(SkyLook, TheSunStandsWhereTheSkyMaterialPutsItAndTurnsWithTheSky) {
+    const SkyLook plain = sky_look(nullptr);
+    EXPECT_NEAR(glm::length(plain.sunDirection), 1.0f, 1e-5f);
+    EXPECT_GT(plain.sunDirection.y, 0.5f) << "the default sun stands well above the horizon";
+    EXPECT_GT(plain.sunLight.r, 0.8f);
+
+    auto in_sky_axes = [](const SkyLook& look) {
+        const float a = glm::radians(look.rotation);
+        const glm::vec3 d = look.sunDirection;
+        return glm::vec3(std::cos(a) * d.x - std::sin(a) * d.z, d.y, std::sin(a) * d.x + std::cos(a) * d.z);
+    };
+    struct Case {
+        float altitude, azimuth, rotation;
+        glm::vec3 in_sky; // the sun in the sky's own axes
+    };
+    const Case cases[] = {
+        {90, 0, 0, {0, 1, 0}},
+        {0, 0, 0, {0, 0, 1}},
+        {0, 90, 0, {1, 0, 0}},
+        {0, 90, 45, {1, 0, 0}},
+        {30, 200, 120, {std::cos(glm::radians(30.0f)) * std::sin(glm::radians(200.0f)), 0.5f,
+                        std::cos(glm::radians(30.0f)) * std::cos(glm::radians(200.0f))}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.azimuth + c.rotation);
+        Material sky;
+        sky.set_float("_SunAltitude", c.altitude);
+        sky.set_float("_SunAzimuth", c.azimuth);
+        sky.set_float("_Rotation", c.rotation);
+        const SkyLook look = sky_look(&sky);
+        EXPECT_FLOAT_EQ(look.rotation, c.rotation);
+        expect_vec3_near(in_sky_axes(look), c.in_sky);
+    }
+    // Turned by 90 degrees, a sun due +z in the sky stands due +x in the world.
+    Material turned;
+    turned.set_float("_SunAltitude", 0);
+    turned.set_float("_SunAzimuth", 0);
+    turned.set_float("_Rotation", 90);
+    expect_vec3_near(sky_look(&turned).sunDirection, {1, 0, 0});
+
+    Material night;
+    night.set_float("_SunIntensity", 0);
+    night.set_color("_SkyTint", Color(0.05f, 0.05f, 0.2f, 1));
+    EXPECT_EQ(sky_look(&night).sunLight, glm::vec3(0.0f)) << "no sun";
+    EXPECT_EQ(sky_look(&night).top, glm::vec3(0.05f, 0.05f, 0.2f));
+    Material red;
+    red.set_float("_SunIntensity", 2);
+    red.set_color("_SunColor", Color(1, 0.5f, 0, 1));
+    EXPECT_EQ(sky_look(&red).sunLight, glm::vec3(2, 1, 0));
+}
 
 TEST_F(ModelsTest, AnimatorPlaysByNameWithoutRestartingTheStateThatPlays) {
     GameObject* body = world.create_object("Body");
