@@ -22,10 +22,11 @@ float signed_degrees(float d) {
 
 glm::vec3 FirstPersonController::walk_input(const Input& input) {
     glm::vec3 v{0.0f};
-    if (input.key(Key::d)) v.x += 1.0f;
-    if (input.key(Key::a)) v.x -= 1.0f;
-    if (input.key(Key::w)) v.z += 1.0f;
-    if (input.key(Key::s)) v.z -= 1.0f;
+    // The letters and the arrows are the same four directions: both held count once.
+    if (input.key(Key::d) || input.key(Key::right)) v.x += 1.0f;
+    if (input.key(Key::a) || input.key(Key::left)) v.x -= 1.0f;
+    if (input.key(Key::w) || input.key(Key::up)) v.z += 1.0f;
+    if (input.key(Key::s) || input.key(Key::down)) v.z -= 1.0f;
     const float len = glm::length(v);
     return len > 1.0f ? v / len : v;
 }

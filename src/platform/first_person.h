@@ -1,8 +1,9 @@
-// The desktop first-person controller: walking with W, A, S, D through the CharacterController on
-// the same object (collision and sliding, gravity while in the air, an optional jump), and mouse
-// look: the "Mouse X" axis turns the object about y, "Mouse Y" tilts the camera on a child about
-// its x axis, both times `mouseSensitivity` (degrees per axis unit), the tilt kept within
-// ±`maxLookAngle`. `playerCanMove` and `cameraCanMove` switch walking and looking.
+// The desktop first-person controller: walking with W, A, S, D or the arrow keys through the
+// CharacterController on the same object (collision and sliding, gravity while in the air, an
+// optional jump), and mouse look: the "Mouse X" axis turns the object about y, "Mouse Y" tilts the
+// camera on a child about its x axis, both times `mouseSensitivity` (degrees per axis unit), the
+// tilt kept within ±`maxLookAngle`. `playerCanMove` and `cameraCanMove` switch walking and looking.
+// (The desktop window feeds the mouse axes only while the mouse looks, see app/controls.h.)
 #pragma once
 
 #include <glm/vec3.hpp>
@@ -36,8 +37,8 @@ public:
     float vertical_speed() const { return vertical_speed_; }
     bool grounded() const { return grounded_; }
 
-    // The walking direction from the four keys in the object's axes (x right, z forward), at most
-    // unit length (diagonals are no faster).
+    // The walking direction from W, A, S, D and the arrow keys in the object's axes (x right,
+    // z forward), at most unit length (diagonals are no faster).
     static glm::vec3 walk_input(const Input& input);
 
 protected:

@@ -56,11 +56,12 @@ void AnimateWalkingKeyDown::on_update() {
     Animator* animator = m_Animator.get();
     if (!animator) return;
     const Input& in = world().input();
-    if (in.key(Key::w) || in.key(Key::a) || in.key(Key::s) || in.key(Key::d)) animator->play("walk");
+    static constexpr Key kWalkKeys[] = {Key::w, Key::a, Key::s, Key::d, Key::up, Key::left, Key::down, Key::right};
+    bool held = false, released = false;
+    for (Key k : kWalkKeys) held |= in.key(k), released |= in.key_up(k);
+    if (held) animator->play("walk");
     // A release wins over a key still held: that frame ends on "idle1".
-    if (in.key_up(Key::w) || in.key_up(Key::a)) animator->play("idle1");
-    if (in.key_up(Key::s)) animator->play("idle1");
-    if (in.key_up(Key::d)) animator->play("idle1");
+    if (released) animator->play("idle1");
 }
 
 // cameraRotateToPlayer ----------------------------------------------------------------------------

@@ -1,7 +1,7 @@
-// Helpers of the desktop variants, where the player walks with W, A, S, D and looks with the mouse
-// through the first-person controller: the body's walking animation, mouse-sensitivity keys and
-// slider, a zoom key, the cursor's lock and image, a camera that turns towards a target, and a
-// controller button that ends the running dialogue.
+// Helpers of the desktop variants, where the player walks with W, A, S, D (or the arrow keys) and
+// looks with the mouse through the first-person controller: the body's walking animation,
+// mouse-sensitivity keys and slider, a zoom key, the cursor's lock and image, a camera that turns
+// towards a target, and a controller button that ends the running dialogue.
 #pragma once
 
 #include <glm/vec2.hpp>
@@ -38,9 +38,9 @@ glm::ivec2 cursor_hotspot(int width, int height);
 // `to`. A zero `to` leaves `from` as it is.
 glm::vec3 rotate_towards(const glm::vec3& from, const glm::vec3& to, float max_radians);
 
-// Plays "walk" while any of W, A, S, D is held and "idle1" in a frame in which one is released,
-// on the animator of the same object (found on the first frame). Releasing one key while another
-// is held ends that frame on "idle1" and returns to "walk" the next.
+// Plays "walk" while any of W, A, S, D or the arrow keys is held and "idle1" in a frame in which
+// one is released, on the animator of the same object (found on the first frame). Releasing one
+// key while another is held ends that frame on "idle1" and returns to "walk" the next.
 class AnimateWalkingKeyDown : public Component {
 public:
     Handle<Animator> m_Animator; // run-time

@@ -637,6 +637,9 @@ TEST(ActionsFile, KeyboardBindingsOfTheRepositoryFileAvoidTheGamesKeys) {
             auto k = key_from_name(b.path.substr(11));
             if (!k) continue; // pose stand-ins fed by the desktop front end
             ++keys;
+            // W, A, S, D walk in every scene: the walking stick may use them, nothing else.
+            const bool walk_key = *k == Key::w || *k == Key::a || *k == Key::s || *k == Key::d;
+            if (walk_key && a->name() == "LeftStick") continue;
             EXPECT_EQ(taken.count(*k), 0u) << a->name() << " uses " << key_name(*k);
         }
     }
@@ -654,6 +657,18 @@ TEST(ActionsFile, TheRepositoryKeysDriveTheActions) {
     EXPECT_TRUE(actions.find("RightPrimary")->is_pressed());
     EXPECT_FALSE(actions.find("LeftPrimary")->is_pressed());
     EXPECT_EQ(actions.find("LeftStick")->value(), glm::vec4(0, 1, 0, 0));
+    // W, A, S, D drive the left stick as the arrows do; W with the up arrow is no faster.
+    keys.queue_key(Key::w, true);
+    keys.begin_frame();
+    actions.dispatch(keys);
+    EXPECT_EQ(actions.find("LeftStick")->value(), glm::vec4(0, 1, 0, 0));
+    keys.queue_key(Key::up, false);
+    keys.queue_key(Key::a, true);
+    keys.begin_frame();
+    actions.dispatch(keys);
+    const glm::vec4 diagonal = actions.find("LeftStick")->value();
+    EXPECT_NEAR(diagonal.x, -0.7071068f, 1e-5f);
+    EXPECT_NEAR(diagonal.y, 0.7071068f, 1e-5f);
     actions.set_control("<XRController>{LeftHand}/primaryButton", {1, 0, 0, 0});
     actions.dispatch(keys);
     EXPECT_TRUE(actions.find("LeftPrimary")->is_pressed());

@@ -1,10 +1,12 @@
 // Desktop helpers: the sensitivity bounds (9.5 and 10), the zoom step (59 after one press, about
 // 51.97 after ten), the cursor hotspot and its trigger volume, the walking animation when one key
-// is released while another is held, the bounded camera turn, and the grip button that enables its
+// is released while another is held (letters and arrows alike), the walking keys' direction, the
+// bounded camera turn, and the grip button that enables its
 // own action and ends the conversations.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include <glm/geometric.hpp>
 
@@ -177,6 +179,35 @@ TEST_F(DesktopTest, ReleasingOneKeyWhileAnotherIsHeldIdlesForOneFrame) {
     key(Key::s, true);
     key(Key::s, false);
     EXPECT_EQ(animator->current_state(), "idle1");
+    // The arrow keys walk as the letters do.
+    key(Key::up, true);
+    EXPECT_EQ(animator->current_state(), "walk");
+    key(Key::up, false);
+    EXPECT_EQ(animator->current_state(), "idle1");
+}
+
+// W, A, S, D and the arrows are the same four directions: a letter with its arrow counts once.
+TEST(WalkKeys, LettersAndArrowsGiveTheSameDirection) {
+    const float d = 1 / std::sqrt(2.0f);
+    const struct {
+        std::vector<Key> held;
+        glm::vec3 direction;
+    } cases[] = {
+        {{Key::w}, {0, 0, 1}},
+        {{Key::up}, {0, 0, 1}},
+        {{Key::w, Key::up}, {0, 0, 1}},
+        {{Key::down, Key::left}, {-d, 0, -d}},
+        {{Key::right, Key::s}, {d, 0, -d}},
+        {{Key::d, Key::right, Key::a}, {0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        Input in;
+        for (Key k : c.held) in.queue_key(k, true);
+        in.begin_frame();
+        const glm::vec3 v = FirstPersonController::walk_input(in);
+        EXPECT_NEAR(glm::length(v - c.direction), 0, 1e-5f) << key_name(c.held[0]) << " and " << c.held.size() - 1
+                                                             << " more";
+    }
 }
 
 TEST(RotateTowards, TurnsAtMostTheStepKeepsTheLengthNeverOvershoots) {
