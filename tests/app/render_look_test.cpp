@@ -1,6 +1,6 @@
 // How the 3D view looks in the window under Xvfb: surfaces lit from the side that faces the light
 // (a lamp above a floor, the sun on a sphere), back faces of closed meshes culled while quads show
-// both sides, the sun's disc in the sky where its light comes from, the district's ground in
+// both sides, the sun's disc in the sky where its light comes from, the districts' ground in
 // daylight, the crossing's signal lenses in their colours as the lamp logic switches them, and
 // world-space UI hidden behind what stands in front of it. Pixels are probed where the camera model
 // projects known points, so the checks do not depend on a golden image.
@@ -217,34 +217,45 @@ TEST(DesktopWindow, TheSunLightsTheSideFacingItAndStandsInTheSkyWhereItShines) {
     EXPECT_LT(luminance(beside), 215) << "the sky beside the sun: " << describe(beside);
 }
 
-// The district at its start place, looking down onto the grass before the pavement (above the
-// HUD's notices): the ground in daylight, not the dark slate and navy of a scene lit from behind.
+// The districts at their start places, looking onto the grass before the pavement and the
+// street (clear of the HUD's notices): the ground in daylight, not the dark slate and navy of a
+// scene lit from behind.
 TEST(DesktopWindow, TheDistrictsGroundIsInDaylight) {
     const fs::path dir = fs::temp_directory_path() / ("citywalk-look-district-" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    // The XR rig's head tilted 35 degrees down.
-    const std::string script = "wait 3\nrotation HeadRotation 0.3007 0 0 0.9537\nframes 2\n";
-    std::ofstream(dir / "look.txt") << script;
-    Shot shot;
-    ASSERT_NO_FATAL_FAILURE(
-        run_window("IstZustand", kSource + "/scenes", "--script " + (dir / "look.txt").string(), dir, shot));
-    Model model;
-    ASSERT_NO_FATAL_FAILURE(model.load("IstZustand", kSource + "/scenes", script));
-    // The ground 4 m ahead, left and right of the view's middle.
-    const GameObject& cam = model.camera->game_object();
-    glm::vec3 ahead = cam.forward();
-    ahead.y = 0;
-    ahead = glm::normalize(ahead);
-    const glm::vec3 right(ahead.z, 0, -ahead.x);
-    const glm::vec3 foot(cam.position().x, 0, cam.position().z);
-    for (float side : {-1.5f, 0.0f, 1.5f}) {
-        const glm::ivec2 p = model.pixel(foot + ahead * 4.0f + right * side);
-        ASSERT_TRUE(on_screen(p)) << p.x << "," << p.y;
-        const glm::vec3 c = probe(shot.image, p);
-        // The ground is grass: green, and bright in the sun.
-        EXPECT_GT(luminance(c), 95) << "the ground at " << p.x << "," << p.y << " is dark: " << describe(c);
-        EXPECT_TRUE(c.g > c.r + 10 && c.g > c.b + 10)
-            << "the ground at " << p.x << "," << p.y << " is not the grass's green: " << describe(c);
+    struct District {
+        const char* scene;
+        const char* look; // script lines that turn the view
+        float distance;   // metres ahead
+    };
+    // IstZustand through the XR rig's head tilted 35 degrees down; SmartCity through the desktop
+    // player's eyes, straight ahead.
+    for (const District& d : {District{"IstZustand", "rotation HeadRotation 0.3007 0 0 0.9537\n", 4.0f},
+                              District{"SmartCity", "", 7.0f}}) {
+        SCOPED_TRACE(d.scene);
+        const std::string script = std::string("wait 3\n") + d.look + "frames 2\n";
+        std::ofstream(dir / "look.txt") << script;
+        Shot shot;
+        ASSERT_NO_FATAL_FAILURE(
+            run_window(d.scene, kSource + "/scenes", "--script " + (dir / "look.txt").string(), dir, shot));
+        Model model;
+        ASSERT_NO_FATAL_FAILURE(model.load(d.scene, kSource + "/scenes", script));
+        // The ground ahead, left and right of the view's middle.
+        const GameObject& cam = model.camera->game_object();
+        glm::vec3 ahead = cam.forward();
+        ahead.y = 0;
+        ahead = glm::normalize(ahead);
+        const glm::vec3 right(ahead.z, 0, -ahead.x);
+        const glm::vec3 foot(cam.position().x, 0, cam.position().z);
+        for (float side : {-1.5f, 0.0f, 1.5f}) {
+            const glm::ivec2 p = model.pixel(foot + ahead * d.distance + right * side);
+            ASSERT_TRUE(on_screen(p)) << p.x << "," << p.y;
+            const glm::vec3 c = probe(shot.image, p);
+            // Both grounds are grass: green, and bright in the sun.
+            EXPECT_GT(luminance(c), 95) << "the ground at " << p.x << "," << p.y << " is dark: " << describe(c);
+            EXPECT_TRUE(c.g > c.r + 10 && c.g > c.b + 10)
+                << "the ground at " << p.x << "," << p.y << " is not the grass's green: " << describe(c);
+        }
     }
     fs::remove_all(dir);
 }
