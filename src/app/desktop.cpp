@@ -22,6 +22,7 @@
 #include "app/desktop_textures.h"
 #include "app/desktop_ui.h"
 #include "app/desktop_video.h"
+#include "app/controls.h"
 #include "app/headless.h"
 #include "app/register_all.h"
 #include "app/script.h"
@@ -113,27 +114,16 @@ const char* button_path(Uint8 b) {
     }
 }
 
-const char* kHelp =
-    "citywalk on the desktop\n"
-    "\n"
-    "Mouse            point and click the UI; hold the right button and move to look around (head)\n"
-    "Keyboard         type into the focused field; Return or keypad Enter confirms\n"
-    "\n"
-    "VR controller    gamepad             keyboard\n"
-    "Left  A / X      X (west)            X\n"
-    "Left  B / Y      Y (north)           Y\n"
-    "Left  trigger    left trigger        C\n"
-    "Left  grip       left shoulder       V\n"
-    "Left  stick      left stick          arrow keys\n"
-    "Right A          A (south)           J\n"
-    "Right B          B (east)            K\n"
-    "Right trigger    right trigger       , (comma)\n"
-    "Right grip       right shoulder      . (period)\n"
-    "Right stick      right stick         keypad 8 4 6 2\n"
-    "Submit           right trigger       keypad Enter\n"
-    "Head pose        right stick click + stick, or right mouse drag\n"
-    "\n"
-    "F1 this help    F2 inspector    F3 frame time and counts    Alt+F4 / close: quit";
+// Script commands that the window plays as device input, through its own handling of keys and
+// the mouse (look, capture, UI clicks), so that a scripted run in the window is a player's run.
+bool is_device_command(const ScriptCommand& c) { return c.words[0] == "key" || c.words[0] == "mouse"; }
+
+int mouse_button_number(const std::string& s) {
+    if (s == "left" || s == "0") return 0;
+    if (s == "right" || s == "1") return 1;
+    if (s == "middle" || s == "2") return 2;
+    return -1;
+}
 
 // The shortest frame of a real-time run.
 constexpr std::chrono::microseconds kMinFrameTime{1'000'000 / 120};
@@ -147,6 +137,7 @@ public:
         // Scripted and counted runs step at the fixed frame time, like headless runs.
         std::vector<ScriptCommand> commands;
         const bool counted = !options_.script.empty() || options_.frames || options_.seconds;
+        scripted_ = !options_.script.empty();
         if (counted && !read_run_commands(options_, commands)) return 2;
         if (!open_window(!counted)) return 2;
 
@@ -167,7 +158,7 @@ public:
         int code = 0;
         const auto t0 = std::chrono::steady_clock::now();
         if (counted) {
-            code = run_script(world, commands, options_.frame_time);
+            code = run_commands(world, commands);
         } else {
             auto last = std::chrono::steady_clock::now();
             while (!world.quit_requested() && !close_requested_) {
@@ -253,12 +244,112 @@ private:
     }
 
     void set_head(World& world) {
-        // Yaw about the world's up axis, then pitch about the turned right axis.
-        const glm::quat q = glm::angleAxis(glm::radians(head_yaw_), glm::vec3(0, 1, 0)) *
-                            glm::angleAxis(glm::radians(head_pitch_), glm::vec3(1, 0, 0));
+        // Made once: the mouse looks many times a second.
+        static const std::string keyboard = "<Keyboard>/simulatedHeadRotation", pad = "<Gamepad>/simulatedHeadRotation";
+        const glm::quat q = look_.rotation();
         const glm::vec4 v(q.x, q.y, q.z, q.w);
-        world.actions().set_control("<Keyboard>/simulatedHeadRotation", v);
-        world.actions().set_control("<Gamepad>/simulatedHeadRotation", v);
+        world.actions().set_control(keyboard, v);
+        world.actions().set_control(pad, v);
+    }
+
+    // A script's commands: keys and the mouse as the window's own input, the rest as headless runs
+    // do (a key or button name the window does not know goes there too, which reports it).
+    int run_commands(World& world, const std::vector<ScriptCommand>& commands) {
+        for (const ScriptCommand& c : commands) {
+            if (is_device_command(c) && device_command(world, c)) continue;
+            if (int code = run_script(world, std::vector<ScriptCommand>{c}, options_.frame_time)) return code;
+            if (world.quit_requested()) return 0;
+        }
+        return 0;
+    }
+
+    bool device_command(World& world, const ScriptCommand& c) {
+        const auto& w = c.words;
+        if (w[0] == "key") {
+            const auto k = key_from_name(w[2]);
+            if (!k) return false;
+            on_key(world, *k, w[1] == "down");
+            return true;
+        }
+        if (w[1] == "move") {
+            // Script moves count up as positive, as the mouse axes do; the window's rows count down.
+            const glm::vec2 d(static_cast<float>(c.numbers[0]), -static_cast<float>(c.numbers[1]));
+            const glm::vec2 to = glm::clamp(mouse_ + d, glm::vec2(0.0f), glm::vec2(width_ - 1, height_ - 1));
+            on_motion(world, d, to);
+            return true;
+        }
+        const int b = mouse_button_number(w[2]);
+        if (b < 0) return false;
+        on_button(world, b, w[1] == "down");
+        return true;
+    }
+
+    static bool captured(World& world) { return world.input().cursor_lock() == CursorLockMode::Locked; }
+    // The mouse looks around while it is captured or the right button is held; else it points.
+    bool looking(World& world) const { return captured(world) || right_held_; }
+    glm::vec2 view_centre() const { return {width_ * 0.5f, height_ * 0.5f}; }
+    // Where clicks and hovering go: the cross in the middle of a captured view, else the pointer.
+    glm::vec2 pointer_spot(World& world) const { return captured(world) ? view_centre() : mouse_; }
+
+    void capture(World& world) {
+        world.input().set_cursor_lock(CursorLockMode::Locked);
+        world.input().set_cursor_visible(false);
+    }
+    void free_cursor(World& world) {
+        world.input().set_cursor_lock(CursorLockMode::None);
+        world.input().set_cursor_visible(true);
+    }
+
+    void on_key(World& world, Key k, bool down) {
+        if (down && k == Key::f1) show_help_ = !show_help_, help_scene_.clear();
+        if (down && k == Key::f2) show_inspector_ = !show_inspector_;
+        if (down && k == Key::f3) show_stats_ = !show_stats_;
+        if (down && (k == Key::tab || k == Key::escape) && captured(world)) free_cursor(world);
+        world.input().queue_key(k, down);
+    }
+
+    // A mouse movement by `d` pixels (right and down positive) to window position `to`.
+    void on_motion(World& world, glm::vec2 d, glm::vec2 to) {
+        Input& in = world.input();
+        if (looking(world)) {
+            // The game's mouse axes move only while the mouse looks, so a free pointer on its way
+            // to a button turns nothing; the pointer itself stays where it was.
+            in.queue_mouse_move(d.x, -d.y);
+            look_.turn(d.x, d.y);
+            set_head(world);
+            return;
+        }
+        mouse_ = to;
+        in.queue_mouse_position({to.x, static_cast<float>(height_) - to.y});
+    }
+
+    // A press on the UI belongs to the UI: the game's mouse button hears only presses on the
+    // view, and such a press captures the mouse where the scene has a camera to look with.
+    void on_button(World& world, int b, bool down) {
+        Input& in = world.input();
+        if (b == 1) right_held_ = down;
+        if (b != 0) {
+            in.queue_mouse_button(b, down);
+            return;
+        }
+        const bool imgui = ImGui::GetIO().WantCaptureMouse;
+        GameObject* target = imgui ? nullptr : painter_.hit(world, pointer_spot(world), width_, height_);
+        if (down) {
+            ui_press_ = imgui || target;
+            pressed_ = ObjectRef(target);
+            if (ui_press_) return;
+            in.queue_mouse_button(0, true);
+            if (world.ui().focused_field()) world.ui().set_focused(nullptr);
+            if (!captured(world) && Camera::main(world)) capture(world);
+            return;
+        }
+        if (!ui_press_) {
+            in.queue_mouse_button(0, false);
+            return;
+        }
+        ui_press_ = false;
+        if (target && pressed_.get() == target) world.ui().queue_click(target);
+        pressed_ = ObjectRef();
     }
 
     void pad_axis(World& world, Uint8 axis, Sint16 raw) {
@@ -289,29 +380,23 @@ private:
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) update_view_size();
                 break;
+            default: break;
+            }
+            // A scripted run plays the script's keys and mouse only: the real devices (and the
+            // pointer warps SDL makes around a captured mouse) would make every run different.
+            if (scripted_) continue;
+            switch (e.type) {
             case SDL_KEYDOWN:
             case SDL_KEYUP: {
                 if (e.key.repeat) break;
                 const Key k = key_of(e.key.keysym.scancode);
-                if (k == Key::none) break;
-                const bool down = e.type == SDL_KEYDOWN;
-                if (down && k == Key::f1) show_help_ = !show_help_;
-                if (down && k == Key::f2) show_inspector_ = !show_inspector_;
-                if (down && k == Key::f3) show_stats_ = !show_stats_;
-                in.queue_key(k, down);
+                if (k != Key::none) on_key(world, k, e.type == SDL_KEYDOWN);
                 break;
             }
             case SDL_TEXTINPUT: in.queue_text(e.text.text); break;
             case SDL_MOUSEMOTION:
-                in.queue_mouse_move(static_cast<float>(e.motion.xrel), static_cast<float>(-e.motion.yrel));
-                if (!SDL_GetRelativeMouseMode())
-                    in.queue_mouse_position({static_cast<float>(e.motion.x), static_cast<float>(height_ - e.motion.y)});
-                mouse_ = {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)};
-                if (e.motion.state & SDL_BUTTON_RMASK) {
-                    head_yaw_ += e.motion.xrel * 0.15f;
-                    head_pitch_ = std::clamp(head_pitch_ + e.motion.yrel * 0.15f, -85.0f, 85.0f);
-                    set_head(world);
-                }
+                on_motion(world, {static_cast<float>(e.motion.xrel), static_cast<float>(e.motion.yrel)},
+                          {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)});
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP: {
@@ -320,17 +405,9 @@ private:
                               : e.button.button == SDL_BUTTON_MIDDLE ? 2
                                                                       : -1;
                 if (b < 0) break;
-                const bool down = e.type == SDL_MOUSEBUTTONDOWN;
-                in.queue_mouse_button(b, down);
-                if (b != 0 || ImGui::GetIO().WantCaptureMouse) break;
-                GameObject* target = painter_.hit(world, mouse_, width_, height_);
-                if (down) {
-                    pressed_ = ObjectRef(target);
-                    if (!target && world.ui().focused_field()) world.ui().set_focused(nullptr);
-                } else {
-                    if (target && pressed_.get() == target) world.ui().queue_click(target);
-                    pressed_ = ObjectRef();
-                }
+                // A free pointer clicks where the button event says (the last motion may be older).
+                if (!looking(world)) mouse_ = {static_cast<float>(e.button.x), static_cast<float>(e.button.y)};
+                on_button(world, b, e.type == SDL_MOUSEBUTTONDOWN);
                 break;
             }
             case SDL_MOUSEWHEEL: in.queue_scroll(static_cast<float>(e.wheel.y)); break;
@@ -349,26 +426,40 @@ private:
         }
         // Holding the right stick pressed turns the head with the stick (a gamepad's mouse look).
         if (pad_look_ && glm::length(right_stick_) > 0.2f) {
-            head_yaw_ += right_stick_.x * 2.0f;
-            head_pitch_ = std::clamp(head_pitch_ - right_stick_.y * 2.0f, -85.0f, 85.0f);
+            look_.turn(right_stick_.x * 2.0f / MouseLook::kDegreesPerPixel, -right_stick_.y * 2.0f / MouseLook::kDegreesPerPixel);
             set_head(world);
         }
     }
 
     // The pointer: enter and exit as the mouse moves over UI objects (scenes change under it too).
+    // A captured mouse points with the cross in the middle; while the right button looks around,
+    // the pointer stays where it is.
     void pointer(World& world) {
-        if (SDL_GetRelativeMouseMode()) return;
-        GameObject* now = ImGui::GetIO().WantCaptureMouse ? nullptr : painter_.hit(world, mouse_, width_, height_);
+        if (right_held_ && !captured(world)) return;
+        GameObject* now =
+            ImGui::GetIO().WantCaptureMouse ? nullptr : painter_.hit(world, pointer_spot(world), width_, height_);
         if (now == hovered_.get()) return;
         if (now) world.ui().queue_pointer_enter(now);
         else if (GameObject* old = hovered_.get()) world.ui().queue_pointer_exit(old);
         hovered_ = ObjectRef(now);
     }
 
+    // A new scene starts with the view straight ahead, and a scene without a camera (a menu)
+    // with a free cursor, whatever the scene before did with it.
+    void scene_changed(World& world) {
+        if (world.scenes().active_scene() == scene_) return;
+        scene_ = world.scenes().active_scene();
+        look_ = MouseLook{};
+        set_head(world);
+        if (!Camera::main(world)) free_cursor(world);
+        help_scene_.clear();
+    }
+
     // Cursor lock, visibility and image as the game sets them.
     void cursor(World& world) {
         const Input& in = world.input();
-        const bool locked = in.cursor_lock() == CursorLockMode::Locked;
+        // Relative mode while the mouse looks: the system pointer hides and stays put.
+        const bool locked = looking(world);
         if (locked != (SDL_GetRelativeMouseMode() == SDL_TRUE)) SDL_SetRelativeMouseMode(locked ? SDL_TRUE : SDL_FALSE);
         const bool confined = in.cursor_lock() == CursorLockMode::Confined;
         if (confined != (SDL_GetWindowGrab(window_) == SDL_TRUE)) SDL_SetWindowGrab(window_, confined ? SDL_TRUE : SDL_FALSE);
@@ -461,12 +552,52 @@ private:
         ImGui::End();
     }
 
-    void help() {
+    void help(World& world) {
+        // Read from the scene's components when opened and when the scene changes, not each frame.
+        if (help_scene_ != world.scenes().active_scene() || help_.empty()) {
+            help_ = help_sections(world);
+            help_scene_ = world.scenes().active_scene();
+        }
         ImGui::SetNextWindowPos(ImVec2(width_ * 0.5f, height_ * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+        ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(width_ - 20.0f, height_ - 20.0f));
         ImGui::SetNextWindowBgAlpha(0.85f);
         ImGui::Begin("Help (F1)", &show_help_, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoCollapse);
-        ImGui::TextUnformatted(kHelp);
+        // The scene's own keys on the left, the desktop's and the controller's on the right.
+        for (int pane = 0; pane < 2; ++pane) {
+            if (pane == 1) ImGui::SameLine(0, 24);
+            ImGui::BeginGroup();
+            for (size_t i = 0; i < help_.size(); ++i)
+                if ((i >= 2) == (pane == 0)) help_section(help_[i]);
+            ImGui::EndGroup();
+        }
         ImGui::End();
+    }
+
+    // A title and its rows: the keys in a column as wide as the widest, the texts wrapped.
+    static void help_section(const HelpSection& section) {
+        float keys = 0;
+        for (const HelpRow& row : section.rows) keys = std::max(keys, ImGui::CalcTextSize(row.keys.c_str()).x);
+        ImGui::TextUnformatted(section.title.c_str());
+        ImGui::Separator();
+        for (const HelpRow& row : section.rows) {
+            const float left = ImGui::GetCursorPosX(); // the pane's left edge, in window space
+            ImGui::TextUnformatted(row.keys.c_str());
+            ImGui::SameLine(keys + 12);
+            ImGui::PushTextWrapPos(left + keys + 12 + kHelpTextWidth);
+            ImGui::TextUnformatted(row.what.c_str());
+            ImGui::PopTextWrapPos();
+        }
+        ImGui::Spacing();
+    }
+
+    // The cross a captured mouse clicks with, white on a dark outline.
+    void crosshair() {
+        ImDrawList* d = ImGui::GetForegroundDrawList();
+        const glm::vec2 c = view_centre();
+        for (const auto& [colour, thickness] : {std::pair{IM_COL32(0, 0, 0, 200), 4.0f}, std::pair{IM_COL32(255, 255, 255, 255), 2.0f}}) {
+            d->AddLine(ImVec2(c.x - kCross, c.y), ImVec2(c.x + kCross, c.y), colour, thickness);
+            d->AddLine(ImVec2(c.x, c.y - kCross), ImVec2(c.x, c.y + kCross), colour, thickness);
+        }
     }
 
     // Draws the current state of the world into the back buffer.
@@ -485,7 +616,8 @@ private:
         }
         if (show_stats_) stats_overlay(world);
         if (show_inspector_) inspector(world);
-        if (show_help_) help();
+        if (captured(world)) crosshair();
+        if (show_help_) help(world);
         ImGui::Render();
         renderer_->draw(world, width_, height_, *textures_, *videos_, painter_.world_ui());
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
@@ -501,6 +633,7 @@ private:
         }
         last_frame_ = now;
         ++frames_;
+        scene_changed(world);
         events(world);
         pointer(world);
         cursor(world);
@@ -548,10 +681,15 @@ private:
     SDL_Cursor* sdl_cursor_ = nullptr;
     DesktopAudio audio_;
     std::vector<SDL_GameController*> pads_;
-    glm::vec2 mouse_{-1.0f, -1.0f};
+    static constexpr float kCross = 9.0f;           // half the crosshair's width, pixels
+    static constexpr float kHelpTextWidth = 400.0f; // where the help's texts wrap
+    glm::vec2 mouse_{kDefaultViewWidth * 0.5f, kDefaultViewHeight * 0.5f}; // where the game's pointer starts
     glm::vec2 left_stick_{0.0f}, right_stick_{0.0f};
-    float head_yaw_ = 0, head_pitch_ = 0;
-    bool pad_look_ = false;
+    MouseLook look_;
+    bool pad_look_ = false, right_held_ = false, ui_press_ = false, scripted_ = false;
+    std::string scene_;
+    std::vector<HelpSection> help_;
+    std::string help_scene_;
     ObjectRef hovered_, pressed_;
     bool close_requested_ = false;
     bool show_help_ = false, show_inspector_ = false, show_stats_ = false, software_cursor_ = false;

@@ -1,0 +1,276 @@
+// The desktop's one control scheme, played in the window under Xvfb with scripted keys and mouse,
+// which the window handles as a player's: in each walkable scene the mouse turns the view (the
+// picture changes) and W then walks along the turned view; a click into the view captures the
+// mouse (a cross marks the middle), Tab frees it and the next click lands on the UI under the
+// pointer; F1 draws the help over the view. The scenes' own positions and headings are read from
+// the window run's print lines.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <glm/geometric.hpp>
+
+#include "app/desktop_png.h"
+#include "app/headless.h"
+#include "app/options.h"
+#include "app/register_all.h"
+#include "platform/reflect.h"
+#include "platform/scene_manager.h"
+#include "platform/ui.h"
+#include "platform/world.h"
+
+namespace cw {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kSource = CITYWALK_SOURCE_DIR;
+
+struct WindowRun {
+    RgbImage image;
+    std::string output;
+};
+
+class Folder {
+public:
+    explicit Folder(const std::string& name)
+        : dir_(fs::temp_directory_path() / ("citywalk-controls-" + name + "-" + std::to_string(::getpid()))) {
+        fs::create_directories(dir_);
+    }
+    ~Folder() {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    const fs::path& dir() const { return dir_; }
+
+private:
+    fs::path dir_;
+};
+
+// Plays `script` in the window on `scene` and reads back its last frame and its output.
+void play(const Folder& folder, const std::string& scene, const std::string& script, WindowRun& run) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
+        FAIL() << "xvfb-run is missing: the window test needs Xvfb (apt-get install xvfb xauth libgl1-mesa-dri)";
+    const fs::path file = folder.dir() / "script.txt", png = folder.dir() / "shot.png", out = folder.dir() / "out.txt";
+    std::ofstream(file) << script;
+    fs::remove(png);
+    const std::string cmd = "xvfb-run -a -s '-screen 0 1280x720x24' " + std::string(CITYWALK_RUNNER) + " --scene " +
+                            scene + " --scenes " + kSource + "/scenes --assets " + kSource + "/assets --script " +
+                            file.string() + " --screenshot " + png.string() + " >" + out.string() + " 2>&1";
+    const int rc = std::system(cmd.c_str());
+    std::ifstream in(out);
+    run.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    ASSERT_EQ(rc, 0) << run.output;
+    std::string why;
+    ASSERT_TRUE(read_png(png, run.image, &why)) << why << "\n" << run.output;
+    ASSERT_EQ(run.image.width, 1280);
+    ASSERT_EQ(run.image.height, 720);
+}
+
+// The vectors the run printed after `marker` ("position=(" or "forward = ("), in order, from the
+// lines that start with `path`.
+std::vector<glm::vec3> printed(const std::string& output, const std::string& path, const std::string& marker) {
+    std::vector<glm::vec3> out;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(path + " ", 0) != 0) continue;
+        const size_t at = line.find(marker);
+        if (at == std::string::npos) continue;
+        glm::vec3 v;
+        if (std::sscanf(line.c_str() + at + marker.size(), "%f, %f, %f", &v.x, &v.y, &v.z) == 3) out.push_back(v);
+    }
+    return out;
+}
+
+// The share of pixels in which the two pictures differ clearly.
+double changed(const RgbImage& a, const RgbImage& b) {
+    size_t n = 0;
+    for (size_t i = 0; i + 2 < a.pixels.size(); i += 3)
+        for (int k = 0; k < 3; ++k)
+            if (std::abs(int(a.pixels[i + k]) - int(b.pixels[i + k])) > 24) {
+                ++n;
+                break;
+            }
+    return double(n) / (a.pixels.size() / 3);
+}
+
+glm::vec3 flat(glm::vec3 v) {
+    v.y = 0;
+    return glm::length(v) > 1e-6f ? glm::normalize(v) : v;
+}
+
+int bright(const RgbImage& img, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            const std::uint8_t* p = img.at(x, y);
+            n += p[0] > 230 && p[1] > 230 && p[2] > 230;
+        }
+    return n;
+}
+
+// The mouse either captured by a click into the view or looking while the right button is held.
+const char* kCapturedLook = "mouse down left\nmouse up left\nframes 1\nmouse move 300 0\n";
+const char* kRightDragLook = "mouse down right\nmouse move 300 0\nmouse up right\n";
+
+// In `scene`, the player `rig` with its camera `camera`: 300 pixels of mouse turn the view by 60
+// degrees to the right and change the picture; W then walks along the turned view.
+void looks_and_walks(const std::string& scene, const std::string& rig, const std::string& camera, const char* look) {
+    Folder folder(scene);
+    const std::string start = "wait 1.5\nprint \"" + camera + "\" forward\n";
+    // The same presses without the movement, so the two pictures differ by the look alone.
+    std::string hold = look;
+    hold.erase(hold.find("mouse move 300 0\n"), std::string("mouse move 300 0\n").size());
+    WindowRun still, looked, walked;
+    ASSERT_NO_FATAL_FAILURE(play(folder, scene, start + hold + "frames 3\n", still));
+    ASSERT_NO_FATAL_FAILURE(play(folder, scene, start + look + "frames 3\nprint \"" + camera + "\" forward\n", looked));
+    ASSERT_NO_FATAL_FAILURE(play(folder, scene,
+                                 start + look + "frames 3\nprint \"" + camera + "\" forward\nprint \"" + rig +
+                                     "\"\nkey down w\nwait 0.75\nkey up w\nframes 1\nprint \"" + rig + "\"\n",
+                                 walked));
+
+    const auto ahead = printed(looked.output, camera, "forward = (");
+    ASSERT_EQ(ahead.size(), 2u) << looked.output;
+    const glm::vec3 before = flat(ahead[0]), after = flat(ahead[1]);
+    EXPECT_NEAR(glm::degrees(std::acos(std::clamp(glm::dot(before, after), -1.0f, 1.0f))), 60, 3)
+        << "the view turns with the mouse\n" << looked.output;
+    EXPECT_GT(glm::cross(before, after).y, 0) << "to the right (the view's y axis is up, +z ahead, +x right)";
+    EXPECT_GT(changed(still.image, looked.image), 0.02) << "the picture changes when the mouse looks around";
+
+    const auto heading = printed(walked.output, camera, "forward = (");
+    const auto places = printed(walked.output, rig, "position=(");
+    ASSERT_EQ(heading.size(), 2u) << walked.output;
+    ASSERT_EQ(places.size(), 2u) << walked.output;
+    const glm::vec3 step = places[1] - places[0];
+    const glm::vec3 view = flat(heading[1]);
+    EXPECT_GT(glm::length(glm::vec2(step.x, step.z)), 0.5f) << "W walks\n" << walked.output;
+    EXPECT_GT(glm::dot(flat(step), view), 0.99f) << "W walks along the view, not beside it\n" << walked.output;
+}
+
+TEST(DesktopWindow, IstZustandLooksWithTheCapturedMouseAndWalksAlongTheView) {
+    looks_and_walks("IstZustand", "/XR Origin", "/XR Origin/Camera Offset/Main Camera", kCapturedLook);
+}
+
+TEST(DesktopWindow, SmartCityLooksWithTheRightButtonAndWalksAlongTheView) {
+    looks_and_walks("SmartCity", "/Desktop Spieler", "/Desktop Spieler/Kopf/Kamera", kRightDragLook);
+}
+
+TEST(DesktopWindow, MallSceneLooksWithTheCapturedMouseAndWalksAlongTheView) {
+    looks_and_walks("MallScene", "/XR Origin", "/XR Origin/Camera Offset/Main Camera", kCapturedLook);
+}
+
+TEST(DesktopWindow, MallSceneFutureLooksWithTheRightButtonAndWalksAlongTheView) {
+    looks_and_walks("MallSceneFuture", "/XR Origin", "/XR Origin/Camera Offset/Main Camera", kRightDragLook);
+}
+
+TEST(DesktopWindow, TheIntroLooksWithTheCapturedMouseAndWalksAlongTheView) {
+    looks_and_walks("SuperblockIntro", "/Spieler", "/Spieler/Kopf/Kamera", kCapturedLook);
+}
+
+// Where a UI element of a screen-space canvas lies in the window (origin top left), from the UI
+// model of the scene loaded in process.
+struct Rect {
+    int x0, y0, x1, y1;
+};
+
+Rect rect_of(World& world, const std::string& path) {
+    GameObject* o = world.find_path(path);
+    if (!o) return {0, 0, -1, -1};
+    const Graphic* g = o->get_component<Graphic>();
+    const glm::vec2 size = g ? g->size : glm::vec2(0.0f);
+    const glm::vec3 c = o->position();
+    return {int(c.x - size.x / 2), int(720 - c.y - size.y / 2), int(c.x + size.x / 2), int(720 - c.y + size.y / 2)};
+}
+
+// Yellow frame pixels along the inside of a rectangle's border: the selected control.
+int frame_pixels(const RgbImage& img, Rect r) {
+    int n = 0;
+    for (int x = r.x0; x <= r.x1; ++x)
+        for (int y : {r.y0, r.y0 + 1, r.y0 + 2, r.y1 - 2, r.y1 - 1, r.y1}) {
+            if (x < 0 || y < 0 || x >= img.width || y >= img.height) continue;
+            const std::uint8_t* p = img.at(x, y);
+            n += p[0] > 200 && p[1] > 170 && p[2] < 90;
+        }
+    return n;
+}
+
+TEST(DesktopWindow, AfterTabFreesTheCapturedMouseTheNextClickLandsOnTheUi) {
+    // The two buttons of the measures panel, from the scene's UI model.
+    register_all(TypeRegistry::shared());
+    World world(TypeRegistry::shared());
+    Options o;
+    o.headless = true;
+    o.scenes = kSource + "/scenes";
+    o.assets = kSource + "/assets";
+    ASSERT_TRUE(prepare_world(world, o));
+    ASSERT_TRUE(world.scenes().load_now("SmartCity"));
+    const Rect left = rect_of(world, "/Massnahmen Anzeige/Zusatz/Baenke");
+    const Rect right = rect_of(world, "/Massnahmen Anzeige/Zusatz/Brunnen");
+    ASSERT_LT(left.x0, left.x1) << "the bench button is missing";
+    ASSERT_LT(right.x0, right.x1) << "the fountain button is missing";
+    const int lx = (left.x0 + left.x1) / 2, ly = (left.y0 + left.y1) / 2;
+    const int rx = (right.x0 + right.x1) / 2, ry = (right.y0 + right.y1) / 2;
+
+    // The pointer starts in the middle of the window; script moves count up as positive.
+    const std::string cam = "\"/Desktop Spieler/Kopf/Kamera\" forward";
+    const int sx = 900, sy = 150; // sky
+    std::ostringstream script;
+    script << "wait 1\n"
+           << "mouse move " << lx - 640 << " " << 360 - ly << "\n"        // onto the bench button
+           << "mouse down left\nmouse up left\nframes 2\n"                 // selects it, captures nothing
+           << "mouse move 0 100\nframes 2\n"                               // so the pointer moves, the view stays
+           << "print " << cam << "\n"
+           << "mouse move " << sx - lx << " " << ly - 100 - sy << "\n"    // into the sky
+           << "mouse down left\nmouse up left\nframes 2\n"                 // captures the mouse
+           << "mouse move 300 0\nframes 2\n"                               // looks
+           << "print " << cam << "\n"
+           << "key down tab\nkey up tab\nframes 2\n"                       // frees the cursor
+           << "mouse move " << rx - sx << " " << sy - ry << "\n"          // onto the fountain button
+           << "mouse down left\nmouse up left\nframes 3\n"
+           << "mouse move -200 0\nframes 2\n"                              // a free pointer turns nothing
+           << "print " << cam << "\n";
+    Folder folder("click");
+    WindowRun run;
+    ASSERT_NO_FATAL_FAILURE(play(folder, "SmartCity", script.str(), run));
+    const auto ahead = printed(run.output, "/Desktop Spieler/Kopf/Kamera", "forward = (");
+    ASSERT_EQ(ahead.size(), 3u) << run.output;
+    EXPECT_LT(glm::length(flat(ahead[0]) - glm::vec3(0, 0, 1)), 1e-3f) << "a click on a button captures nothing\n"
+                                                                          << run.output;
+    EXPECT_GT(glm::length(flat(ahead[1]) - flat(ahead[0])), 0.5f) << "the captured mouse looks\n" << run.output;
+    EXPECT_LT(glm::length(flat(ahead[2]) - flat(ahead[1])), 1e-3f) << "the freed pointer does not\n" << run.output;
+    EXPECT_GT(frame_pixels(run.image, right), 100) << "the click after Tab selects the fountain button";
+    EXPECT_LT(frame_pixels(run.image, left), 20) << "the selection has left the bench button";
+    EXPECT_LT(bright(run.image, 630, 350, 650, 370), 200) << "no cross in the middle once the cursor is free";
+}
+
+TEST(DesktopWindow, ACapturedMouseShowsACrossAndF1TheHelp) {
+    Folder folder("help");
+    WindowRun captured, help;
+    // The mall's middle is sky and wall: the white cross stands out, and the help's dark panel.
+    ASSERT_NO_FATAL_FAILURE(play(folder, "MallScene", "wait 1\nmouse down left\nmouse up left\nframes 3\n", captured));
+    EXPECT_GE(bright(captured.image, 631, 359, 649, 361), 15) << "the cross's bar across";
+    EXPECT_GE(bright(captured.image, 639, 351, 641, 369), 15) << "the cross's bar down";
+    ASSERT_NO_FATAL_FAILURE(play(folder, "MallScene", "wait 1\nkey down f1\nkey up f1\nframes 3\n", help));
+    int dark = 0, text = 0;
+    for (int y = 260; y < 460; ++y)
+        for (int x = 440; x < 840; ++x) {
+            const std::uint8_t* p = help.image.at(x, y);
+            const int l = (p[0] * 30 + p[1] * 59 + p[2] * 11) / 100;
+            dark += l < 50;
+            text += l > 180;
+        }
+    EXPECT_GT(dark, 400 * 200 / 2) << "the help's panel covers the middle of the view";
+    EXPECT_GT(text, 500) << "with its text on it";
+}
+
+} // namespace
+} // namespace cw
