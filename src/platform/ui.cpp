@@ -86,9 +86,21 @@ void PersistentCall::invoke(World& world) const {
 }
 
 void UiEvent::invoke(World& world) {
+    if (running_ != kNotRunning) {
+        if (running_ < calls.size()) {
+            const PersistentCall& c = calls[running_];
+            GameObject* o = c.object.get();
+            log::warning("UI call " + c.call + " on " + (o ? o->path() : std::string("(missing)")) +
+                         " fires the UI event that called it again; the repeat is skipped");
+        } else {
+            log::warning("A listener of a UI event fires that event again; the repeat is skipped");
+        }
+        return;
+    }
     // By index: a call may add calls; those run too.
-    for (size_t i = 0; i < calls.size(); ++i) calls[i].invoke(world);
+    for (running_ = 0; running_ < calls.size(); ++running_) calls[running_].invoke(world);
     listeners.raise();
+    running_ = kNotRunning;
 }
 
 // Graphics --------------------------------------------------------------------------------------

@@ -41,7 +41,14 @@ class UiEvent {
 public:
     std::vector<PersistentCall> calls;
     Event<> listeners;
+    // Runs the calls, then the listeners. A call that fires this same event again while it runs
+    // (a button whose click submits the selection, which is that button) would repeat without
+    // end: the inner firing is skipped with a warning naming that call.
     void invoke(World& world);
+
+private:
+    static constexpr size_t kNotRunning = static_cast<size_t>(-1);
+    size_t running_ = kNotRunning; // the call being made, calls.size() for the listeners
 };
 
 enum class CanvasRenderMode { ScreenSpaceOverlay, ScreenSpaceCamera, WorldSpace };
