@@ -417,3 +417,24 @@ TEST(DesktopWindow, TheMallShowsItsResponsesAsAListAndAReadableHud) {
 
 } // namespace
 } // namespace cw
+
+namespace cw {
+namespace {
+
+// The measure entries of the future district start on a quiet background that marks a measure
+// not yet placed in full, not on red bars that read as an alarm.
+TEST(DesktopWindow, TheMeasureEntriesStartWithoutRedBars) {
+    const fs::path dir = scratch("measure-entries");
+    Shot shot;
+    play(dir, "--scene SmartCity", "wait 1\n", shot);
+    if (HasFatalFailure()) return;
+    // The five entries stand in the top left corner, 20..330 across, 95..265 down the screen.
+    const int reddish = count(shot.img, 20, 95, 330, 265, [](const std::uint8_t* p) {
+        return int(p[0]) > int(p[1]) + 25 && p[0] > p[2];
+    });
+    EXPECT_LT(reddish, (310 * 170) / 100) << "red-tinted pixels among the measure entries: " << reddish;
+    fs::remove_all(dir);
+}
+
+} // namespace
+} // namespace cw
