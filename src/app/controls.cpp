@@ -177,8 +177,8 @@ std::string action_keys(const InputAction& action) {
         const auto d = std::find(std::begin(kDirections), std::end(kDirections), b.composite);
         if (d == std::end(kDirections)) continue;
         Key& slot = group[d - std::begin(kDirections)];
-        if (slot != Key::none) close_group(); // a second composite begins
-        group[d - std::begin(kDirections)] = *k;
+        if (slot != Key::none) close_group(); // a second composite begins (and empties the slot)
+        slot = *k;
     }
     close_group();
     std::string out;
