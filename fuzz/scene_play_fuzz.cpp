@@ -53,7 +53,7 @@ struct Kind {
     enum Form { Bool, Int, Float, String, Floats, Path, Choice, List, Record, Map, Events, Sample } form = Sample;
     int arity = 0;                           // Floats: 2, 3 or 4
     std::vector<std::string> choices;        // Choice: accepted names; String: seen values
-    std::unique_ptr<Kind> entry;             // List
+    std::unique_ptr<Kind> entry;             // List, Map: the kind of an entry
     std::vector<std::pair<std::string, std::unique_ptr<Kind>>> fields; // Record
     std::vector<json> samples;               // values from the repository's scenes
 };
@@ -221,14 +221,14 @@ Kind classify(const Reader& read, const Harvest& h, int depth) {
     return k;
 }
 
-// CITYWALK_FUZZ_SKIP_TYPES=A,B leaves those component types out of the scenes, to fuzz on past an
-// open finding of theirs; unset, every registered type takes part.
-bool skipped(const std::string& type) {
+// CITYWALK_FUZZ_SKIP=Type,Type.field leaves those component types, or those fields, out of the
+// scenes, to fuzz on past an open finding; unset, every registered type and field takes part.
+bool skipped(const std::string& name) {
     static const std::string list = [] {
-        const char* v = std::getenv("CITYWALK_FUZZ_SKIP_TYPES");
+        const char* v = std::getenv("CITYWALK_FUZZ_SKIP");
         return v ? "," + std::string(v) + "," : std::string();
     }();
-    return list.find("," + type + ",") != std::string::npos;
+    return list.find("," + name + ",") != std::string::npos;
 }
 
 std::vector<ComponentKind> learn_kinds(World& world, const Harvest& h) {
@@ -240,6 +240,7 @@ std::vector<ComponentKind> learn_kinds(World& world, const Harvest& h) {
         Component* c = probe->attach(t->make_component(), t);
         ComponentKind ck{t->name, {}};
         for (const FieldInfo& f : t->fields) {
+            if (skipped(t->name + "." + f.name)) continue;
             const Reader read = [&](const json& v) {
                 ProbeContext ctx(world);
                 ctx.field_stack.push_back(f.name);
