@@ -38,8 +38,19 @@ void OnScreenKeyboard::on_start() {
     const glm::vec2 key = tmpl->get_component<Button>()->size;
     const glm::vec3 top = tmpl->local_position();
     const float step_x = key.x + kKeyGap, step_y = key.y + kKeyGap;
+    // A keyboard is a few rows of a dozen keys; scene rows that would make a flood of key copies
+    // are cut, with one warning.
+    constexpr size_t kMaxKeys = 200;
+    size_t made = 0;
     for (size_t r = 0; r < rows.size(); ++r) {
-        const std::vector<std::string> chars = code_points(rows[r]);
+        std::vector<std::string> chars = code_points(rows[r]);
+        if (made + chars.size() > kMaxKeys) {
+            log::warning("OnScreenKeyboard on " + game_object().path() + ": rows hold more than " +
+                         std::to_string(kMaxKeys) + " keys; the rest are left out");
+            chars.resize(kMaxKeys - made);
+            r = rows.size() - 1; // this is the last row laid out
+        }
+        made += chars.size();
         const float left = top.x - step_x * (static_cast<float>(chars.size()) - 1) / 2;
         for (size_t i = 0; i < chars.size(); ++i) {
             const glm::vec3 at(left + step_x * static_cast<float>(i), top.y - step_y * static_cast<float>(r), top.z);

@@ -128,6 +128,13 @@ GameObject* World::instantiate_for(const Component& by, std::string_view field, 
 }
 
 GameObject* World::instantiate(const GameObject& original, GameObject* parent) {
+    // A copy put inside its own original would be met again while the original's children are
+    // copied, and copied again without end.
+    if (parent && (parent == &original || parent->is_descendant_of(original))) {
+        log::error("A copy of " + original.path() + " cannot go under " + parent->path() +
+                   ", which is part of the original; not copied");
+        return nullptr;
+    }
     // Count first: a copy too large to be meant is refused before anything is made.
     size_t count = 0;
     std::vector<const GameObject*> walk{&original};

@@ -102,6 +102,36 @@ TEST_F(RunawayTest, ACopyThatHoldsItsOwnMakerIsRefused) {
     EXPECT_LE(s.world.object_count(), before + 1) << "at most the empty model parent";
 }
 
+// A copy put under a part of its own original (a controller's model parent inside its prefab)
+// would meet itself among the original's children and copy itself without end.
+TEST_F(RunawayTest, ACopyUnderItsOwnOriginalIsRefused) {
+    s.folder.scene("Modell", R"({"objects": [{"name": "Modell", "children": [{"name": "Halter"}]},
+        {"name": "Hand", "components": [{"type": "XRController", "modelPrefab": "/Modell", "modelParent": "/Modell/Halter"}]}]})")
+        .build({"Modell"});
+    ASSERT_TRUE(s.open("Modell"));
+    const size_t before = s.world.object_count();
+    s.frames(3);
+    EXPECT_EQ(errors(), 1u);
+    EXPECT_TRUE(s.logs.contains("A copy of /Modell cannot go under /Modell/Halter, which is part of the original"));
+    EXPECT_EQ(s.world.object_count(), before);
+}
+
+// Keyboard rows thousands of characters long would make a key copy per character.
+TEST_F(RunawayTest, AKeyboardMakesABoundedNumberOfKeys) {
+    const std::string row(5000, 'a');
+    s.folder.scene("Tasten", R"({"objects": [{"name": "Feld", "components": [{"type": "InputField"}]},
+        {"name": "Tastatur", "components": [{"type": "Canvas"}, {"type": "OnScreenKeyboard", "inputField": "/Feld",
+          "keyTemplate": "/Tastatur/Vorlage", "rows": [")" + row + R"(", ")" + row + R"("]}],
+         "children": [{"name": "Vorlage", "active": false, "components": [{"type": "Button", "size": [40, 40]}],
+                       "children": [{"name": "Beschriftung", "components": [{"type": "Text"}]}]}]}]})")
+        .build({"Tasten"});
+    ASSERT_TRUE(s.open("Tasten"));
+    s.frames(2);
+    EXPECT_TRUE(s.logs.contains("rows hold more than 200 keys; the rest are left out"));
+    EXPECT_EQ(s.logs.count(LogLevel::warning), 1u);
+    EXPECT_LT(s.world.object_count(), 2u + 2u * (200u + 3u) + 10u);
+}
+
 // A huge count of figures is cut to what a spawn point makes at once, with one warning; a point
 // that cannot spawn says so once, not once per figure.
 TEST_F(RunawayTest, SpawnCountsAreCappedAndABrokenPointReportsOnce) {
