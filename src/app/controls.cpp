@@ -45,106 +45,118 @@ struct KeyUse {
 // that each type and field named here is registered.
 const KeyUse kKeyUses[] = {
     // Walking and looking.
-    {"FirstPersonController", "W A S D, arrow keys", "walk; forward is where you look"},
-    {"FirstPersonController", "{jumpKey}", "jump", false, nullptr, "enableJump"},
-    {"StickMovement", "{moveAction}", "walk; forward is where you look"},
-    {"WheelchairMovement", "{moveAction}", "roll the wheelchair"},
-    {"MouseSensiKeypress", "= / -", "mouse sensitivity up / down"},
-    {"changeFOV", "F", "zoom in"},
-    {"MovementTeleport", "{TeleportSelect}", "teleport to where the right controller points"},
-    {"MovementTeleportSmartCity", "{TeleportSelect}", "teleport to where the right controller points"},
+    {"FirstPersonController", "W A S D, Pfeiltasten", "gehen; vorn ist, wohin du schaust"},
+    {"FirstPersonController", "{jumpKey}", "springen", false, nullptr, "enableJump"},
+    {"StickMovement", "{moveAction}", "gehen; vorn ist, wohin du schaust"},
+    {"WheelchairMovement", "{moveAction}", "Rollstuhl fahren"},
+    {"MouseSensiKeypress", "= / -", "Mausempfindlichkeit höher / niedriger"},
+    {"changeFOV", "F", "heranzoomen"},
+    {"MovementTeleport", "{TeleportSelect}", "dorthin teleportieren, wohin der rechte Controller zeigt"},
+    {"MovementTeleportSmartCity", "{TeleportSelect}", "dorthin teleportieren, wohin der rechte Controller zeigt"},
     // Rigs.
-    {"WheelChairPlayerActivate", "{switchAction}", "switch between walking and the wheelchair"},
-    {"ChangeCamera", "{ButtonA}", "sit in the wheelchair (in the wheelchair zone)"},
-    {"ChangeCamera", "{ButtonB}", "stand up from the wheelchair (on release)"},
-    {"changePlayer", "R", "swap the player"},
-    {"ActivateWheelchairPlayer", "R", "into the wheelchair"},
-    {"ActivateMainPlayerAgain", "R", "out of the wheelchair"},
-    {"ChangeToCounterAvatar", "{Abutton}", "count the traffic (in the counting zone)"},
-    {"BackToMainavatar", "{Secondary}", "stop counting and walk again"},
-    {"JoystickToArrowKey", "{gripButtonAction}", "end the conversation"},
+    {"WheelChairPlayerActivate", "{switchAction}", "zwischen Gehen und Rollstuhl wechseln"},
+    {"ChangeCamera", "{ButtonA}", "in den Rollstuhl setzen (im Rollstuhlbereich)"},
+    {"ChangeCamera", "{ButtonB}", "aus dem Rollstuhl aufstehen (beim Loslassen)"},
+    {"changePlayer", "R", "Spielfigur wechseln"},
+    {"ActivateWheelchairPlayer", "R", "in den Rollstuhl"},
+    {"ActivateMainPlayerAgain", "R", "aus dem Rollstuhl"},
+    {"ChangeToCounterAvatar", "{Abutton}", "Verkehr zählen (im Zählbereich)"},
+    {"BackToMainavatar", "{Secondary}", "Zählen beenden und wieder gehen"},
+    {"JoystickToArrowKey", "{gripButtonAction}", "Gespräch beenden"},
     // Menus, scenes and quitting.
-    {"LoadOnEnter", "Return", "check the access code"},
-    {"LoadMainMenu", "{primaryButton}", "the district today (IstZustand)"},
-    {"LoadMainMenu", "{secondaryButton}", "the district tomorrow (SmartCity)"},
-    {"LoadMallScene", "{primaryButton}", "the mall today (MallScene)"},
-    {"LoadMallScene", "{secondaryButton}", "the mall tomorrow (MallSceneFuture)"},
-    {"LoadSceneWithName", "{primaryButton}", "the superblock introduction (SuperBlockIntro)"},
-    {"LoadSmartLiving", "{primaryButton}", "the superblock introduction (SuperblockIntro)"},
-    {"LoadSceneMaßnahmen", "{triggerButton}", "the measures in the superblock (SuperblockMassnahmenInfo)"},
-    {"LoadTwoScenesByName", "{primaryButton}", "go to {firstScene}", false, "firstScene"},
-    {"LoadTwoScenesByName", "{secondaryButton}", "go to {secondScene}", false, "secondScene"},
-    {"BackButtonSceneLoad", "{tastenCode}", "go to {szenenName}", false, "szenenName"},
-    {"LoadKeyOnCertainPress", "{toggleKey}", "go to {sceneToLoad}", false, "sceneToLoad"},
-    {"LoadSceneOnKeyPress", "5", "go to {sceneToLoad}", false, "sceneToLoad"},
-    {"BacktoMenu", "{Grip} + {Primary}", "back to the mall menu, both held", true},
-    {"BacktoMenuMobility", "{Grip} + {Primary}", "back to the main menu, pressed within half a second", true},
-    {"LoadMallMenu", "{secondaryButton}", "back to the mall menu", true},
-    {"LoadMainMenuWebGL", "M", "back to the mall menu", true},
-    {"Quit", "M", "go to {sceneToLoad}", false, "sceneToLoad"},
-    {"QuitGame", "{Grip} + {Secondary}", "quit, pressed within half a second"},
-    {"ResetEnvironment", "{Trigger} + {Primary} + {Secondary}", "start the district again, all held"},
-    {"ResetEnvironmentSmartCity", "{Trigger} + {Primary} + {Secondary}", "start the district again, all held"},
-    {"WriteTimeToCsv", "T", "write the time to the time log"},
+    {"LoadOnEnter", "Return", "Zugangscode prüfen"},
+    {"LoadMainMenu", "{primaryButton}", "das Viertel heute (IstZustand)"},
+    {"LoadMainMenu", "{secondaryButton}", "das Viertel morgen (SmartCity)"},
+    {"LoadMallScene", "{primaryButton}", "die Mall heute (MallScene)"},
+    {"LoadMallScene", "{secondaryButton}", "die Mall morgen (MallSceneFuture)"},
+    {"LoadSceneWithName", "{primaryButton}", "Einführung in den Superblock (SuperBlockIntro)"},
+    {"LoadSmartLiving", "{primaryButton}", "Einführung in den Superblock (SuperblockIntro)"},
+    {"LoadSceneMaßnahmen", "{triggerButton}", "die Maßnahmen im Superblock (SuperblockMassnahmenInfo)"},
+    {"LoadTwoScenesByName", "{primaryButton}", "zu {firstScene}", false, "firstScene"},
+    {"LoadTwoScenesByName", "{secondaryButton}", "zu {secondScene}", false, "secondScene"},
+    {"BackButtonSceneLoad", "{tastenCode}", "zu {szenenName}", false, "szenenName"},
+    {"LoadKeyOnCertainPress", "{toggleKey}", "zu {sceneToLoad}", false, "sceneToLoad"},
+    {"LoadSceneOnKeyPress", "5", "zu {sceneToLoad}", false, "sceneToLoad"},
+    {"BacktoMenu", "{Grip} + {Primary}", "zurück zum Mall-Menü, beide gedrückt halten", true},
+    {"BacktoMenuMobility", "{Grip} + {Primary}", "zurück zum Hauptmenü, innerhalb einer halben Sekunde drücken", true},
+    {"LoadMallMenu", "{secondaryButton}", "zurück zum Mall-Menü", true},
+    {"LoadMainMenuWebGL", "M", "zurück zum Mall-Menü", true},
+    {"Quit", "M", "zu {sceneToLoad}", false, "sceneToLoad"},
+    {"QuitGame", "{Grip} + {Secondary}", "beenden, innerhalb einer halben Sekunde drücken"},
+    {"ResetEnvironment", "{Trigger} + {Primary} + {Secondary}", "das Viertel neu starten, alle gedrückt halten"},
+    {"ResetEnvironmentSmartCity", "{Trigger} + {Primary} + {Secondary}", "das Viertel neu starten, alle gedrückt halten"},
+    {"WriteTimeToCsv", "T", "die Zeit ins Zeitprotokoll schreiben"},
     // Counting.
-    {"ActivateCounterMode", "{AButton}", "start the countdown"},
-    {"ActivateCounterMode", "{BButton}", "reset the countdown"},
-    {"CounterController", "{increaseAction}", "count one more"},
-    {"CounterController", "{decreaseAction}", "count one less"},
-    {"CarCounter", "{Trigger}", "count a car"},
-    {"CarCounter", "{Grip}", "take a car off; with the other held: back to 0"},
-    {"CountActivator", "T", "show the counting field while held"},
+    {"ActivateCounterMode", "{AButton}", "Countdown starten"},
+    {"ActivateCounterMode", "{BButton}", "Countdown zurücksetzen"},
+    {"CounterController", "{increaseAction}", "einen mehr zählen"},
+    {"CounterController", "{decreaseAction}", "einen weniger zählen"},
+    {"CarCounter", "{Trigger}", "ein Auto zählen"},
+    {"CarCounter", "{Grip}", "ein Auto abziehen; mit der anderen Taste gehalten: zurück auf 0"},
+    {"CountActivator", "T", "Zählfeld zeigen, solange gedrückt"},
     // Dialogues.
-    {"DialogueManagerVR", "{AButton}", "dialogue: take the response"},
-    {"DialogueManagerVR", "{BButton}", "dialogue: take the last response"},
-    {"DialogueJoystickNavigation", "{moveAction}", "dialogue: move through the responses"},
-    {"DialogueJoystickNavigation", "{submitAction}", "dialogue: choose the selected response"},
-    {"ActivateQaA", "Q", "call the question character"},
+    {"DialogueManagerVR", "{AButton}", "Dialog: Antwort wählen"},
+    {"DialogueManagerVR", "{BButton}", "Dialog: letzte Antwort wählen"},
+    {"DialogueJoystickNavigation", "{moveAction}", "Dialog: durch die Antworten gehen"},
+    {"DialogueJoystickNavigation", "{submitAction}", "Dialog: markierte Antwort wählen"},
+    {"ActivateQaA", "Q", "Fragen-Figur rufen"},
     // UI.
-    {"ActivateObjectOnButtonPress", "{selectAction}", "show or hide {targetObject}"},
-    {"ToggleObjectOnInputAction", "{toggleAction}", "show or hide {targetObject}"},
-    {"ToggleGameObject", "{toggleKey}", "show or hide {targetObject}"},
-    {"triggerButtonWithKey", "F", "press the button {.}"},
-    {"changeMinimapSize", "N / B", "small / large map while held"},
+    {"ActivateObjectOnButtonPress", "{selectAction}", "{targetObject} zeigen oder verbergen"},
+    {"ToggleObjectOnInputAction", "{toggleAction}", "{targetObject} zeigen oder verbergen"},
+    {"ToggleGameObject", "{toggleKey}", "{targetObject} zeigen oder verbergen"},
+    {"triggerButtonWithKey", "F", "Knopf {.} drücken"},
+    {"changeMinimapSize", "N / B", "kleine / große Karte, solange gedrückt"},
     // Measures.
-    {"MassnahmeAllesNichtsHalb", "{tastenCode}", "a measure: full, half or none"},
-    {"activateMassnahmen", "{tastenCode}", "a measure on or off"},
-    {"ActivateauswertungNEU", "{tastenCode}", "its part of the budget pie"},
-    {"ActivateMassnahmenInfo", "{tastenCode}", "show a measure"},
-    {"ActivateAuswertung", "Z / U", "open / close the budget evaluation"},
+    {"MassnahmeAllesNichtsHalb", "{tastenCode}", "eine Maßnahme: ganz, halb oder nicht"},
+    {"activateMassnahmen", "{tastenCode}", "eine Maßnahme an oder aus"},
+    {"ActivateauswertungNEU", "{tastenCode}", "ihr Anteil im Budget-Kuchen"},
+    {"ActivateMassnahmenInfo", "{tastenCode}", "eine Maßnahme zeigen"},
+    {"ActivateAuswertung", "Z / U", "Budget-Auswertung öffnen / schließen"},
     // Props.
-    {"StadtplanerSoundEnabler", "E", "hear the city planner"},
-    {"animationOnKeyinput", "E", "the city planner waves while held"},
-    {"RadioController", "E", "radio on or off"},
-    {"PlayVideo", "P / I", "play or pause / rewind the video"},
-    {"PackageFall", "P", "drop the parcel while held"},
-    {"AudioPlayer", "H", "play the hint"},
-    {"LaterneOnOff", "L", "street lamp on or off"},
-    {"SpotlightOnOff", "L", "spotlight on or off"},
-    {"LightOff", "O", "light on or off"},
+    {"StadtplanerSoundEnabler", "E", "den Stadtplaner hören"},
+    {"animationOnKeyinput", "E", "der Stadtplaner winkt, solange gedrückt"},
+    {"RadioController", "E", "Radio an oder aus"},
+    {"PlayVideo", "P / I", "Video abspielen oder anhalten / zurückspulen"},
+    {"PackageFall", "P", "Paket fallen lassen, solange gedrückt"},
+    {"AudioPlayer", "H", "Hinweis abspielen"},
+    {"LaterneOnOff", "L", "Straßenlaterne an oder aus"},
+    {"SpotlightOnOff", "L", "Scheinwerfer an oder aus"},
+    {"LightOff", "O", "Licht an oder aus"},
 };
 
 bool is_menu_scene(std::string_view scene) { return scene == kMainMenuScene || scene == kMallMenuScene; }
 
-// A key as the keyboard shows it: letters in capitals, symbols as themselves.
+// A key as a German keyboard labels it: letters in capitals, symbols as themselves, the named
+// keys by their German names.
 std::string key_label(Key k) {
     switch (k) {
     case Key::equals: return "=";
     case Key::minus: return "-";
-    case Key::comma: return ", (comma)";
-    case Key::period: return ". (period)";
-    case Key::keypad_enter: return "keypad Enter";
+    case Key::comma: return ", (Komma)";
+    case Key::period: return ". (Punkt)";
+    case Key::keypad_enter: return "Ziffernblock Enter";
+    case Key::return_: return "Eingabetaste";
+    case Key::backspace: return "Rücktaste";
+    case Key::escape: return "Esc";
+    case Key::space: return "Leertaste";
+    case Key::page_up: return "Bild auf";
+    case Key::page_down: return "Bild ab";
+    case Key::up: return "Pfeil hoch";
+    case Key::down: return "Pfeil runter";
+    case Key::left: return "Pfeil links";
+    case Key::right: return "Pfeil rechts";
     default: break;
     }
     std::string name(key_name(k));
-    if (name.starts_with("keypad")) return name.size() == 7 ? "keypad " + name.substr(6) : name;
+    if (name.starts_with("keypad")) return name.size() == 7 ? "Ziffernblock " + name.substr(6) : name;
     if (!name.empty()) name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
     return name;
 }
 
 constexpr std::string_view kKeyboard = "<Keyboard>/";
+constexpr std::string_view kPadPrefix = "Ziffernblock ";
 
-// The keyboard keys of an action: single keys joined with " / ", a 2D composite as "arrow keys"
+// The keyboard keys of an action: single keys joined with " / ", a 2D composite as "Pfeiltasten"
 // or its four keys up, left, down, right ("W A S D"); empty when it has none.
 std::string action_keys(const InputAction& action) {
     std::vector<std::string> parts;
@@ -153,15 +165,15 @@ std::string action_keys(const InputAction& action) {
     Key group[4] = {Key::none, Key::none, Key::none, Key::none};
     auto close_group = [&] {
         if (group[0] == Key::up && group[1] == Key::left && group[2] == Key::down && group[3] == Key::right) {
-            parts.push_back("arrow keys");
+            parts.push_back("Pfeiltasten");
         } else {
-            // Four keys of the number pad read "keypad 8 4 2 6".
+            // Four keys of the number pad read "Ziffernblock 8 4 2 6".
             const bool pad = std::all_of(std::begin(group), std::end(group), [](Key k) {
                 return k >= Key::keypad0 && k <= Key::keypad9;
             });
-            std::string s = pad ? "keypad" : "";
+            std::string s = pad ? "Ziffernblock" : "";
             for (Key k : group)
-                if (k != Key::none) s += (s.empty() ? "" : " ") + (pad ? key_label(k).substr(7) : key_label(k));
+                if (k != Key::none) s += (s.empty() ? "" : " ") + (pad ? key_label(k).substr(kPadPrefix.size()) : key_label(k));
             if (!s.empty()) parts.push_back(s);
         }
         std::fill(std::begin(group), std::end(group), Key::none);
@@ -186,7 +198,7 @@ std::string action_keys(const InputAction& action) {
     return out;
 }
 
-// The controller's name for an action: its XR controller binding ("A", "left grip"), else empty.
+// The controller's name for an action: its XR controller binding ("A", "linker Griff"), else empty.
 std::string controller_name(const InputAction& action) {
     static constexpr std::string_view kXr = "<XRController>{";
     for (const ActionBinding& b : action.bindings()) {
@@ -194,12 +206,12 @@ std::string controller_name(const InputAction& action) {
         const std::string_view rest = std::string_view(b.path).substr(kXr.size());
         const bool left = rest.starts_with("LeftHand");
         const std::string_view control = rest.substr(rest.find('/') + 1);
-        const std::string hand = left ? "left " : "right ";
+        const std::string hand = left ? "linker " : "rechter ";
         if (control == "primaryButton") return left ? "X" : "A";
         if (control == "secondaryButton") return left ? "Y" : "B";
-        if (control == "triggerPressed") return hand + "trigger";
-        if (control == "gripPressed") return hand + "grip";
-        if (control == "primary2DAxis") return hand + "stick";
+        if (control == "triggerPressed") return hand + "Trigger";
+        if (control == "gripPressed") return hand + "Griff";
+        if (control == "primary2DAxis") return hand + "Stick";
         return hand + std::string(control);
     }
     return {};
@@ -296,7 +308,7 @@ std::string joined_keys(const std::vector<std::string>& keys) {
 }
 
 std::string with_controller(const std::string& what, const std::string& controller) {
-    return controller.empty() ? what : what + " (controller: " + controller + ")";
+    return controller.empty() ? what : what + " (Controller: " + controller + ")";
 }
 
 // Rows with the same keys become one, their texts joined with "; " and the controller's name said
@@ -363,17 +375,16 @@ SceneKeys scene_keys(World& world) {
 
 std::vector<HelpSection> help_sections(World& world) {
     std::vector<HelpSection> out;
-    out.push_back({"On the desktop",
-                   {{"Left click into the view", "captures the mouse: moving it looks around, a click goes to the cross in "
-                                                 "the middle"},
-                    {"Right button held", "moving the mouse looks around; the cursor stays where it is"},
-                    {"Tab or Esc", "frees the cursor: the mouse points at and clicks the UI again"},
-                    {"Left click on the UI", "buttons and input fields; typing goes to the focused field, Return confirms"},
-                    {"F1 / F2 / F3", "this help / inspector / frame time and counts"},
-                    {"Alt+F4", "quit (as does closing the window)"}}});
+    out.push_back({"Am Desktop",
+                   {{"Linksklick ins Bild", "fängt die Maus: Bewegen schaut umher, ein Klick geht an das Kreuz in der Mitte"},
+                    {"Rechte Maustaste gehalten", "Bewegen der Maus schaut umher; der Zeiger bleibt, wo er ist"},
+                    {"Tab oder Esc", "gibt den Zeiger frei: die Maus zeigt und klickt wieder auf die Bedienelemente"},
+                    {"Linksklick auf Bedienelemente", "Knöpfe und Eingabefelder; Tippen geht ins gewählte Feld, die Eingabetaste bestätigt"},
+                    {"F1 / F2 / F3", "diese Hilfe / Inspektor / Bildzeit und Zählwerte"},
+                    {"Alt+F4", "beenden (wie das Schließen des Fensters)"}}});
 
     // Every action with a key and a controller button, from the actions file.
-    HelpSection pads{"Controller buttons on the keyboard", {}};
+    HelpSection pads{"Controller-Tasten auf der Tastatur", {}};
     std::vector<std::string> names;
     for (const auto& a : world.actions().all()) {
         const std::string keys = action_keys(*a), pad = controller_name(*a);
@@ -386,10 +397,10 @@ std::vector<HelpSection> help_sections(World& world) {
 
     SceneKeys keys = scene_keys(world);
     const std::string& name = world.scenes().active_scene();
-    HelpSection menu{"Back to the menu (" + name + ")", std::move(keys.to_menu)};
-    if (menu.rows.empty()) menu.rows.push_back({"-", "no way back to a menu from this scene"});
+    HelpSection menu{"Zurück zum Menü (" + name + ")", std::move(keys.to_menu)};
+    if (menu.rows.empty()) menu.rows.push_back({"-", "aus dieser Szene geht es nicht zurück zu einem Menü"});
     out.push_back(std::move(menu));
-    out.push_back({"In this scene (" + name + ")", std::move(keys.rows)});
+    out.push_back({"In dieser Szene (" + name + ")", std::move(keys.rows)});
     return out;
 }
 

@@ -29,7 +29,7 @@ struct MouseLook {
 
 // One row of the help: the keys and what they do.
 struct HelpRow {
-    std::string keys; // "J", "V + X", "W A S D, arrow keys"
+    std::string keys; // "J", "V + X", "W A S D, Pfeiltasten"
     std::string what;
 };
 

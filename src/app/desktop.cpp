@@ -561,7 +561,7 @@ private:
         ImGui::SetNextWindowPos(ImVec2(width_ * 0.5f, height_ * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
         ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(width_ - 20.0f, height_ - 20.0f));
         ImGui::SetNextWindowBgAlpha(0.85f);
-        ImGui::Begin("Help (F1)", &show_help_, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoCollapse);
+        ImGui::Begin("Hilfe (F1)", &show_help_, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoCollapse);
         // The scene's own keys on the left, the desktop's and the controller's on the right.
         for (int pane = 0; pane < 2; ++pane) {
             if (pane == 1) ImGui::SameLine(0, 24);

@@ -47,42 +47,44 @@ TEST(SceneKeys, EachAuthoredSceneListsItsKeysAndItsWayBackToTheMenu) {
     };
     const Case cases[] = {
         {"IstZustand",
-         {{"V + X", "back to the main menu, pressed within half a second (controller: left grip + X)"}},
-         {{"arrow keys, W A S D", "walk; forward is where you look; roll the wheelchair (controller: left stick)"},
-          {"J", "sit in the wheelchair (in the wheelchair zone); count the traffic"},
-          {"J", "start the countdown (controller: A)"},
-          {"K", "stand up from the wheelchair"},
-          {"C + X + Y", "start the district again"},
-          {"V + Y", "quit"},
-          {", (comma)", "teleport"},
-          {"L", "street lamp on or off; spotlight on or off"},
-          {"O", "light on or off"}}},
+         {{"V + X", "zurück zum Hauptmenü, innerhalb einer halben Sekunde drücken (Controller: linker Griff + X)"}},
+         {{"Pfeiltasten, W A S D", "gehen; vorn ist, wohin du schaust; Rollstuhl fahren (Controller: linker Stick)"},
+          {"J", "in den Rollstuhl setzen (im Rollstuhlbereich); Verkehr zählen"},
+          {"J", "Countdown starten (Controller: A)"},
+          {"K", "aus dem Rollstuhl aufstehen"},
+          {"C + X + Y", "das Viertel neu starten"},
+          {"V + Y", "beenden"},
+          {", (Komma)", "teleportieren"},
+          {"L", "Straßenlaterne an oder aus; Scheinwerfer an oder aus"},
+          {"O", "Licht an oder aus"}}},
         {"SmartCity",
-         {{"V + X", "back to the main menu"}},
-         {{"W A S D, arrow keys", "walk"},
-          {"1 2 3 4 5", "a measure: full, half or none; its part of the budget pie"},
-          {"Z / U", "budget evaluation"},
-          {"= / -", "mouse sensitivity"},
-          {"F", "zoom in"},
-          {"Q", "question character"},
-          {"J", "dialogue: take the response"}}},
+         {{"V + X", "zurück zum Hauptmenü"}},
+         {{"W A S D, Pfeiltasten", "gehen"},
+          {"1 2 3 4 5", "eine Maßnahme: ganz, halb oder nicht; ihr Anteil im Budget-Kuchen"},
+          {"Z / U", "Budget-Auswertung"},
+          {"= / -", "Mausempfindlichkeit"},
+          {"F", "heranzoomen"},
+          {"Q", "Fragen-Figur"},
+          {"J", "Dialog: Antwort wählen"}}},
         {"MallScene",
-         {{"V + X", "back to the mall menu"}, {"Y", "back to the mall menu"}},
-         {{"arrow keys, W A S D", "walk"},
-          {"N / B", "small / large map"},
-          {"H", "show or hide Hilfetafel"},
-          {"K", "show or hide Kartenhinweis (controller: B)"}}},
-        {"MallSceneFuture", {}, {{"arrow keys, W A S D", "walk"}, {"Q", "question character"}}},
-        {"SuperblockIntro", {{"Backspace", "go to Hauptmenu"}}, {{"W A S D, arrow keys", "walk"}}},
+         {{"V + X", "zurück zum Mall-Menü"}, {"Y", "zurück zum Mall-Menü"}},
+         {{"Pfeiltasten, W A S D", "gehen"},
+          {"N / B", "kleine / große Karte"},
+          {"H", "Hilfetafel zeigen oder verbergen"},
+          {"K", "Kartenhinweis zeigen oder verbergen (Controller: B)"}}},
+        {"MallSceneFuture",
+         {{"V + X", "zurück zum Mall-Menü"}, {"Y", "zurück zum Mall-Menü"}},
+         {{"Pfeiltasten, W A S D", "gehen"}, {"Q", "Fragen-Figur"}}},
+        {"SuperblockIntro", {{"Rücktaste", "zu Hauptmenu"}}, {{"W A S D, Pfeiltasten", "gehen"}}},
         {"SuperblockMassnahmenInfo",
-         {{"Backspace", "go to Hauptmenu"}},
-         {{"1 2 3 4 5", "show a measure"}, {"6 7 8 9 0", "a measure on or off"}, {"J", "superblock introduction"}}},
+         {{"Rücktaste", "zu Hauptmenu"}},
+         {{"1 2 3 4 5", "eine Maßnahme zeigen"}, {"6 7 8 9 0", "eine Maßnahme an oder aus"}, {"J", "Einführung in den Superblock"}}},
         {"Hauptmenu",
          {},
-         {{"J", "the district today (IstZustand) (controller: A)"},
-          {"Y", "the mall tomorrow"},
-          {", (comma)", "the measures in the superblock"}}},
-        {"HauptmenuMall_NEU", {{"Backspace", "go to Hauptmenu"}}, {{"V + Y", "quit"}, {"K", "the mall tomorrow"}}},
+         {{"J", "das Viertel heute (IstZustand) (Controller: A)"},
+          {"Y", "die Mall morgen"},
+          {", (Komma)", "die Maßnahmen im Superblock"}}},
+        {"HauptmenuMall_NEU", {{"Rücktaste", "zu Hauptmenu"}}, {{"V + Y", "beenden"}, {"K", "die Mall morgen"}}},
     };
     register_all(TypeRegistry::shared());
     for (const Case& c : cases) {
@@ -123,11 +125,11 @@ TEST(SceneKeys, RowsFollowTheComponentsFields) {
     const SceneKeys keys = scene_keys(s.world);
     const std::string said = listing(keys.to_menu) + "--\n" + listing(keys.rows);
     ASSERT_EQ(keys.to_menu.size(), 1u) << said;
-    EXPECT_TRUE(has(keys.to_menu, "Escape", "go to HauptmenuMall_NEU")) << said;
-    EXPECT_TRUE(has(keys.rows, "Page down", "go to IstZustand")) << said;
-    EXPECT_TRUE(has(keys.rows, "G", "jump")) << "an inactive object's keys count\n" << said;
-    EXPECT_TRUE(has(keys.rows, ". (period)", "show or hide Spieler (controller: right grip)")) << said;
-    EXPECT_TRUE(has(keys.rows, "W A S D, arrow keys", "walk")) << said;
+    EXPECT_TRUE(has(keys.to_menu, "Esc", "zu HauptmenuMall_NEU")) << said;
+    EXPECT_TRUE(has(keys.rows, "Bild ab", "zu IstZustand")) << said;
+    EXPECT_TRUE(has(keys.rows, "G", "springen")) << "an inactive object's keys count\n" << said;
+    EXPECT_TRUE(has(keys.rows, ". (Punkt)", "Spieler zeigen oder verbergen (Controller: rechter Griff)")) << said;
+    EXPECT_TRUE(has(keys.rows, "W A S D, Pfeiltasten", "gehen")) << said;
     EXPECT_EQ(keys.rows.size(), 4u) << "one jump only, and no row for the unset button\n" << said;
 }
 
@@ -153,15 +155,20 @@ TEST(SceneKeys, TheHelpListsTheControllerButtonsAndSaysWhenThereIsNoWayBack) {
     ASSERT_TRUE(world.scenes().load_now("MallSceneFuture"));
     const std::vector<HelpSection> help = help_sections(world);
     ASSERT_EQ(help.size(), 4u);
-    EXPECT_TRUE(has(help[0].rows, "Tab or Esc", "frees the cursor"));
+    EXPECT_TRUE(has(help[0].rows, "Tab oder Esc", "gibt den Zeiger frei"));
     const std::vector<HelpRow>& pads = help[1].rows;
-    for (const Want& w : std::vector<Want>{{"J", "A"}, {"K", "B"}, {"X", "X"}, {"Y", "Y"}, {"C", "left trigger"},
-                                           {"V", "left grip"}, {"arrow keys, W A S D", "left stick"},
-                                           {"keypad 8 4 2 6", "right stick"}, {"keypad Enter", "Submit"}})
+    for (const Want& w : std::vector<Want>{{"J", "A"}, {"K", "B"}, {"X", "X"}, {"Y", "Y"}, {"C", "linker Trigger"},
+                                           {"V", "linker Griff"}, {"Pfeiltasten, W A S D", "linker Stick"},
+                                           {"Ziffernblock 8 4 2 6", "rechter Stick"}, {"Ziffernblock Enter", "Submit"}})
         EXPECT_TRUE(has(pads, w.keys, w.fragment)) << w.keys << "\n" << listing(pads);
-    EXPECT_EQ(help[2].title, "Back to the menu (MallSceneFuture)");
-    EXPECT_TRUE(has(help[2].rows, "-", "no way back to a menu")) << listing(help[2].rows);
-    EXPECT_EQ(help[3].title, "In this scene (MallSceneFuture)");
+    EXPECT_EQ(help[2].title, "Zurück zum Menü (MallSceneFuture)");
+    EXPECT_TRUE(has(help[2].rows, "V + X", "zurück zum Mall-Menü")) << listing(help[2].rows);
+    EXPECT_EQ(help[3].title, "In dieser Szene (MallSceneFuture)");
+
+    // The access-code gate leads only onwards.
+    ASSERT_TRUE(world.scenes().load_now("Zugangscode"));
+    const std::vector<HelpSection> gate = help_sections(world);
+    EXPECT_TRUE(has(gate[2].rows, "-", "nicht zurück zu einem Menü")) << listing(gate[2].rows);
 }
 
 TEST(MouseLook, MovingDownLooksDownRightTurnsRightAndThePitchStops) {
