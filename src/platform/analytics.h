@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/event.h"
+#include "platform/world.h"
 
 namespace cw {
 
@@ -20,7 +21,7 @@ class World;
 // Usage analytics. On by default, as the platform ships it. Once initialised (at creation when
 // `initialize_on_startup` holds, else at the first record while enabled) it records one event per
 // scene load, and with device statistics on a device record at initialisation.
-class Analytics {
+class Analytics : public WorldService {
 public:
     static constexpr std::size_t kMaxEvents = 256; // the oldest records go first
 
@@ -59,7 +60,7 @@ private:
 };
 
 // Performance reporting: collects error and performance reports while enabled; on by default.
-class PerformanceReporting {
+class PerformanceReporting : public WorldService {
 public:
     static constexpr std::size_t kMaxReports = 256;
 

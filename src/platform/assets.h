@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/handle.h"
+#include "platform/world.h"
 
 namespace cw {
 
@@ -31,8 +32,9 @@ private:
     const TypeInfo* type_ = nullptr;
 };
 
-class AssetStore {
+class AssetStore : public WorldService {
 public:
+    bool goes_before_objects() const override { return false; }
     explicit AssetStore(World& world) : world_(world) {}
     void set_root(std::filesystem::path root) { root_ = std::move(root); }
     const std::filesystem::path& root() const { return root_; }
@@ -62,5 +64,7 @@ bool is_safe_relative_name(std::string_view name);
 // assets folder", "links outside the assets folder; refused"), when the name or a link on the
 // way leads out of the folder. A path that does not exist is returned as it is.
 std::filesystem::path asset_path(const std::filesystem::path& root, std::string_view name, std::string* why = nullptr);
+
+inline AssetStore& World::assets() { return service<AssetStore>(); }
 
 } // namespace cw

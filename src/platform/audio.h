@@ -28,6 +28,7 @@
 
 #include "platform/component.h"
 #include "platform/handle.h"
+#include "platform/world.h"
 
 namespace cw {
 
@@ -90,7 +91,7 @@ struct AudioRequest {
     bool loop = false;
 };
 
-class AudioService {
+class AudioService : public WorldService {
 public:
     explicit AudioService(World& world) : world_(world) {}
 

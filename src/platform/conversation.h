@@ -24,6 +24,7 @@
 #include "platform/event.h"
 #include "platform/game_object.h"
 #include "platform/handle.h"
+#include "platform/world.h"
 
 namespace cw {
 
@@ -147,7 +148,7 @@ private:
     bool reading_ = false; // a line waits for continue_line()
 };
 
-class ConversationEngine {
+class ConversationEngine : public WorldService {
 public:
     explicit ConversationEngine(World& world);
     ~ConversationEngine();

@@ -9,6 +9,7 @@
 
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
+#include "platform/world.h"
 
 namespace cw {
 
@@ -21,7 +22,7 @@ struct DebugLine {
     double expires = 0; // game time in seconds at which the line stops showing
 };
 
-class DebugDraw {
+class DebugDraw : public WorldService {
 public:
     explicit DebugDraw(World& world) : world_(world) {}
     static DebugDraw& of(World& world);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <glm/vec2.hpp>
+#include "platform/world.h"
 
 namespace cw {
 
@@ -41,7 +42,12 @@ enum class CursorLockMode { None, Locked, Confined };
 enum class CursorMode { Auto, ForceSoftware };
 enum class MouseButton { left = 0, right = 1, middle = 2 };
 
-class Input {
+class Input : public WorldService {
+public:
+    int frame_order() const override { return 0; }
+    bool goes_before_objects() const override { return false; }
+    void frame_input() override { begin_frame(); }
+
 public:
     // Keyboard, by key or by key name (an unknown name reads as not pressed).
     bool key(Key k) const { return held_[idx(k)]; }
@@ -122,5 +128,7 @@ private:
     glm::ivec2 cursor_hotspot_{0};
     CursorMode cursor_mode_ = CursorMode::Auto;
 };
+
+inline Input& World::input() { return service<Input>(); }
 
 } // namespace cw

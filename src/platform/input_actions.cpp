@@ -1,4 +1,5 @@
 #include "platform/input_actions.h"
+#include "platform/world.h"
 
 #include <set>
 
@@ -294,6 +295,14 @@ void InputActions::resolve(const ActionBinding& b) {
     else if (b.composite == "down") b.direction = {0.0f, -1.0f};
     else if (b.composite == "left") b.direction = {-1.0f, 0.0f};
     else if (b.composite == "right") b.direction = {1.0f, 0.0f};
+}
+
+InputActions::InputActions(World& world) : world_(&world) {
+    world.input(); // the keys are read before the actions in each frame
+}
+
+void InputActions::frame_input() {
+    if (world_) dispatch(world_->input());
 }
 
 void InputActions::dispatch(const Input& keyboard) {

@@ -26,6 +26,7 @@
 #include <glm/vec2.hpp>
 
 #include "platform/input.h"
+#include "platform/world.h"
 
 namespace cw {
 
@@ -163,8 +164,15 @@ void unbind(const InputActionRef& ref, ActionEvent InputAction::*event, T* owner
     if (ref) (ref.action->*event).remove(owner, handler);
 }
 
-class InputActions {
+class InputActions : public WorldService {
 public:
+    InputActions() = default;
+    // Dispatched in the world's input phase, after the keys.
+    explicit InputActions(World& world);
+    int frame_order() const override { return 10; }
+    bool goes_before_objects() const override { return false; }
+    void frame_input() override;
+
     // Loads the actions file; returns false after logging an error naming file and field.
     bool load(const std::filesystem::path& file);
     // The same for text already read; `label` names the file in messages.
@@ -191,6 +199,9 @@ private:
     // a name added twice finds its first action.
     std::map<std::string, InputAction*, std::less<>> by_name_;
     std::map<std::string, glm::vec4, std::less<>> controls_;
+    World* world_ = nullptr;
 };
+
+inline InputActions& World::actions() { return service<InputActions>(); }
 
 } // namespace cw

@@ -173,10 +173,11 @@ struct RaycastHit {
     float distance = 0;           // from the ray's origin
 };
 
-class Physics final : public PhysicsBackend {
+class Physics final : public WorldService {
 public:
     explicit Physics(World& world);
     ~Physics() override;
+    bool goes_before_objects() const override { return false; }
     Physics(const Physics&) = delete;
     Physics& operator=(const Physics&) = delete;
 
@@ -203,9 +204,14 @@ public:
     // Steps and queries do it themselves.
     void sync_transforms();
 
-    // PhysicsBackend: the world calls these.
-    void simulate(float dt) override;
-    void deliver_events() override;
+    // The world calls these: one fixed step (the simulation, then its buffered trigger and
+    // collision events), and an object's bodies and contacts dropped.
+    void frame_fixed_step(float dt) override {
+        simulate(dt);
+        deliver_events();
+    }
+    void simulate(float dt);
+    void deliver_events();
     void object_destroyed(GameObject& object) override;
 
     // Counters for tests and benchmarks.
@@ -226,5 +232,7 @@ private:
 
 // Registers the physics component types with their scene fields.
 void register_physics(TypeRegistry& registry);
+
+inline Physics& World::physics() { return service<Physics>(); }
 
 } // namespace cw

@@ -22,6 +22,7 @@
 #include "platform/component.h"
 #include "platform/handle.h"
 #include "platform/images.h"
+#include "platform/world.h"
 
 namespace cw {
 
@@ -217,7 +218,7 @@ struct SkyLook {
 SkyLook sky_look(const Material* sky);
 
 // Per-world drawing settings: a service of the world (World::service<RenderSettings>()).
-class RenderSettings {
+class RenderSettings : public WorldService {
 public:
     explicit RenderSettings(World& world);
     ~RenderSettings();

@@ -13,7 +13,7 @@
 namespace cw {
 
 namespace {
-struct TrafficRegistry {
+struct TrafficRegistry : WorldService {
     explicit TrafficRegistry(World&) {}
     Handle<AITrafficController> controller;
 };

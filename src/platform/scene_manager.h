@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/event.h"
+#include "platform/world.h"
 
 namespace cw {
 
@@ -53,10 +54,13 @@ private:
 // not "." or "..".
 bool is_scene_name(std::string_view name);
 
-class SceneManager {
+class SceneManager : public WorldService {
 public:
     explicit SceneManager(World& world);
-    ~SceneManager();
+    ~SceneManager() override;
+    bool goes_before_objects() const override { return false; }
+    void frame_end() override { end_of_frame(); }
+    void world_shutdown() override { shutdown(); }
 
     // Reads the catalogue; false (after logging) when the folder or build.json is unusable.
     bool set_scenes_folder(const std::filesystem::path& folder);
@@ -113,5 +117,7 @@ private:
     std::vector<std::shared_ptr<AsyncLoad>> async_;
     bool lockstep_ = false;
 };
+
+inline SceneManager& World::scenes() { return service<SceneManager>(); }
 
 } // namespace cw

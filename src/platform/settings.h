@@ -4,11 +4,13 @@
 
 #include <filesystem>
 #include <string>
+#include "platform/world.h"
 
 namespace cw {
 
-class Settings {
+class Settings : public WorldService {
 public:
+    bool goes_before_objects() const override { return false; }
     static constexpr const char* kDefaultAccessCode = "Lindwurm4078";
     // Seconds per fixed physics step that a settings file may choose (10 to 1000 steps a second).
     static constexpr double kMinFixedTimestep = 0.001, kMaxFixedTimestep = 0.1;
@@ -42,5 +44,7 @@ private:
     std::filesystem::path streaming_assets_ = "StreamingAssets";
     float fixed_timestep_ = 0.02f;
 };
+
+inline Settings& World::settings() { return service<Settings>(); }
 
 } // namespace cw

@@ -351,6 +351,12 @@ void UiSystem::click(GameObject& target, const PointerEvent& e) {
     deliver(target, &Hooks::pointer_click, e);
 }
 
+UiSystem::UiSystem(World& world) : world_(world) {
+    world.input(); // the keys are read before the UI pointer in each frame
+}
+
+void UiSystem::frame_input() { dispatch(world_.input()); }
+
 void UiSystem::dispatch(const Input& input) {
     if (!queue_.empty()) {
         // Events queued by the handlers below are delivered in the next input phase.

@@ -16,6 +16,7 @@
 #include "platform/component.h"
 #include "platform/event.h"
 #include "platform/game_object.h"
+#include "platform/world.h"
 
 namespace cw {
 
@@ -200,9 +201,12 @@ protected:
 };
 
 // The event system: current selection, focus, pointer events queued by the front ends.
-class UiSystem {
+class UiSystem : public WorldService {
 public:
-    explicit UiSystem(World& world) : world_(world) {}
+    explicit UiSystem(World& world);
+    int frame_order() const override { return 20; }
+    bool goes_before_objects() const override { return false; }
+    void frame_input() override;
 
     Selectable* selected() const { return selected_.get(); }
     // nullptr clears the selection; a control that is not active and enabled is not selected.
@@ -251,5 +255,7 @@ private:
     std::vector<Queued> queue_;
     std::vector<Queued> work_;
 };
+
+inline UiSystem& World::ui() { return service<UiSystem>(); }
 
 } // namespace cw

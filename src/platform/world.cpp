@@ -1,6 +1,7 @@
 #include "platform/world.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "platform/assets.h"
@@ -17,16 +18,12 @@ namespace cw {
 
 World::World() : World(TypeRegistry::shared()) {}
 
-World::World(const TypeRegistry& types)
-    : types_(types), input_(std::make_unique<Input>()), actions_(std::make_unique<InputActions>()),
-      ui_(std::make_unique<UiSystem>(*this)), scenes_(std::make_unique<SceneManager>(*this)),
-      settings_(std::make_unique<Settings>()), assets_(std::make_unique<AssetStore>(*this)),
-      own_physics_(std::make_unique<Physics>(*this)), physics_(own_physics_.get()) {}
+World::World(const TypeRegistry& types) : types_(types) {}
 
 World::~World() {
-    scenes_->shutdown();
-    // Services go first, newest first: they may hold handles and listeners into the scene.
-    while (!services_.empty()) services_.pop_back();
+    for_each_service([](WorldService& s) { s.world_shutdown(); });
+    // The services that hold listeners into the scene go first, newest first.
+    drop_services([](const WorldService& s) { return s.goes_before_objects(); });
     // Tear down without running hooks into half-destroyed services: stop routines first.
     for (auto& r : routines_)
         if (!r->stopped && r->handle) r->handle.destroy(), r->stopped = true;
@@ -35,6 +32,49 @@ World::~World() {
         if (!o) continue;
         for (auto& c : o->components_) c->mark_dead();
         o->mark_dead();
+    }
+    // The objects go before the engine's services that their components used.
+    objects_.clear();
+    graveyard_.clear();
+    component_graveyard_.clear();
+    drop_services([](const WorldService&) { return true; });
+}
+
+// Services --------------------------------------------------------------------------------------
+
+size_t World::next_service_id() {
+    static std::atomic<size_t> next{0};
+    return next++;
+}
+
+void World::add_service(size_t id, std::unique_ptr<WorldService> service) {
+    if (service_slots_.size() <= id) service_slots_.resize(id + 1, nullptr);
+    service_slots_[id] = service.get();
+    if (in_service_phase_) {
+        services_made_in_phase_.push_back(std::move(service));
+        return;
+    }
+    insert_service(std::move(service));
+}
+
+void World::insert_service(std::unique_ptr<WorldService> service) {
+    // In frame order; a service made later runs after those of the same order.
+    const int order = service->frame_order();
+    auto at = std::find_if(services_.begin(), services_.end(),
+                           [&](const std::unique_ptr<WorldService>& s) { return s->frame_order() > order; });
+    services_.insert(at, std::move(service));
+}
+
+void World::drop_services(bool (*which)(const WorldService&)) {
+    // The last one that matches, again and again: a service that asks for another while it goes
+    // gets a new one, which is dropped in its turn if it matches.
+    for (;;) {
+        auto it = std::find_if(services_.rbegin(), services_.rend(),
+                               [&](const std::unique_ptr<WorldService>& s) { return which(*s); });
+        if (it == services_.rend()) return;
+        std::unique_ptr<WorldService> gone = std::move(*it);
+        services_.erase(std::next(it).base());
+        std::replace(service_slots_.begin(), service_slots_.end(), gone.get(), static_cast<WorldService*>(nullptr));
     }
 }
 
@@ -290,7 +330,7 @@ void World::destroy_now(GameObject& root) {
             if (c->start_queued_) std::erase(start_queue_, c.get()), c->start_queued_ = false;
             c->mark_dead();
         }
-        if (physics_) physics_->object_destroyed(*o);
+        for_each_service([&](WorldService& s) { s.object_destroyed(*o); });
         o->mark_dead();
     }
     if (root.parent_)
@@ -482,11 +522,11 @@ void World::step(double dt) {
     clock_.advance(dt);
     run_starts();
 
-    input_->begin_frame();
-    actions_->dispatch(*input_);
-    ui_->dispatch(*input_);
+    // The keys, then the input actions, then the UI pointer (the services' frame order). A
+    // service made during the phase takes part from the next frame.
+    for_each_service([](WorldService& s) { s.frame_input(); });
 
-    run_physics(dt);
+    run_fixed_steps(dt);
 
     run_starts();
     dispatch(kUpdateList, Component::kUpdate, [](Component& c) { c.on_update(); });
@@ -497,31 +537,28 @@ void World::step(double dt) {
     resume_routines(true);
 
     flush_destruction();
-    scenes_->end_of_frame();
+    for_each_service([](WorldService& s) { s.frame_end(); });
     flush_destruction();
     squeeze_object_slots();
     collect_routines();
     free_graveyard();
 }
 
-void World::run_physics(double dt) {
+void World::run_fixed_steps(double dt) {
     const double step = clock_.fixed_delta_time();
     if (step <= 0) return;
-    physics_accumulator_ += dt;
+    fixed_step_accumulator_ += dt;
     int steps = 0;
-    while (physics_accumulator_ + 1e-9 >= step) {
+    while (fixed_step_accumulator_ + 1e-9 >= step) {
         if (steps == max_physics_steps_) {
-            physics_accumulator_ = 0; // drop the backlog rather than spiral
+            fixed_step_accumulator_ = 0; // drop the backlog rather than spiral
             break;
         }
-        physics_accumulator_ -= step;
+        fixed_step_accumulator_ -= step;
         ++steps;
         run_starts();
         dispatch(kFixedList, Component::kFixedUpdate, [](Component& c) { c.on_fixed_update(); });
-        if (physics_) {
-            physics_->simulate(static_cast<float>(step));
-            physics_->deliver_events();
-        }
+        for_each_service([&](WorldService& s) { s.frame_fixed_step(static_cast<float>(step)); });
     }
 }
 

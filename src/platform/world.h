@@ -19,7 +19,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <typeindex>
+#include <type_traits>
 #include <vector>
 
 #include "platform/clock.h"
@@ -37,13 +37,25 @@ class Settings;
 class AssetStore;
 class Physics;
 
-// The physics engine plugs in here; the world calls it once per fixed step.
-class PhysicsBackend {
+// A service of the world: input, physics, UI, scenes, the packages' engines. One of each type per
+// world, made on first use (World::service) and destroyed with the world. The world's frame calls
+// the hooks of every service made, in the order of frame_order() (lower first, then the order in
+// which they were made): a service that nobody has asked for costs nothing.
+class WorldService {
 public:
-    virtual ~PhysicsBackend() = default;
-    virtual void simulate(float dt) = 0;        // one fixed step
-    virtual void deliver_events() = 0;          // the step's buffered trigger and collision events
-    virtual void object_destroyed(GameObject&) {} // drop bodies and contacts of this object
+    virtual ~WorldService() = default;
+    // Where in the input phase this service's frame_input() runs: the keys first, then the input
+    // actions, then the UI pointer.
+    virtual int frame_order() const { return 100; }
+    // False: destroyed after the world's objects (an engine service that components use to the
+    // end). True: before them, newest first (a package's service that holds listeners on objects).
+    virtual bool goes_before_objects() const { return true; }
+
+    virtual void frame_input() {}                   // the input phase, after the first-frame steps
+    virtual void frame_fixed_step(float /*dt*/) {}  // each fixed step, after the components' steps
+    virtual void frame_end() {}                     // at the end of the frame, after destruction
+    virtual void object_destroyed(GameObject&) {}   // an object's components are gone
+    virtual void world_shutdown() {}                // first thing when the world goes
 };
 
 class World {
@@ -97,8 +109,6 @@ public:
     // Frame -----------------------------------------------------------------------------------
     void step(double dt);
     void set_draw_callback(std::function<void()> draw) { draw_ = std::move(draw); }
-    // Replaces the world's own physics for the fixed steps (nullptr: no simulation).
-    void set_physics(PhysicsBackend* physics) { physics_ = physics; }
     // At most this many fixed steps run in one frame; the rest of the backlog is dropped.
     void set_max_physics_steps(int n) { max_physics_steps_ = n; }
 
@@ -110,23 +120,37 @@ public:
     Clock& clock() { return clock_; }
     const Clock& clock() const { return clock_; }
     Random& random() { return random_; }
-    Input& input() { return *input_; }
-    InputActions& actions() { return *actions_; }
-    UiSystem& ui() { return *ui_; }
-    SceneManager& scenes() { return *scenes_; }
-    Settings& settings() { return *settings_; }
-    AssetStore& assets() { return *assets_; }
-    // Colliders, rigid bodies, ray casts (platform/physics.h).
-    Physics& physics() { return *own_physics_; }
+    // The engine's services, each defined by its module's header (input/input.h, physics.h, ...),
+    // so that a component reaches them as world().physics() once it includes that header.
+    inline Input& input();
+    inline InputActions& actions();
+    inline UiSystem& ui();
+    inline SceneManager& scenes();
+    inline Settings& settings();
+    inline AssetStore& assets();
+    inline Physics& physics();
     const TypeRegistry& types() const { return types_; }
-    // Services of the stand-in packages (the conversation engine, ...): one of each type per
-    // world, made on first use with T(World&), destroyed with the world before its objects.
+    // The service of type T (a WorldService), made on first use as T(World&), or T() when it
+    // takes no world. A look-up is an index into a table, not a search.
     template <class T>
     T& service() {
-        for (auto& s : services_)
-            if (s.type == typeid(T)) return *static_cast<T*>(s.object.get());
-        services_.push_back({typeid(T), std::shared_ptr<void>(std::make_shared<T>(*this))});
-        return *static_cast<T*>(services_.back().object.get());
+        static_assert(std::is_base_of_v<WorldService, T>, "a world service derives from WorldService");
+        const size_t id = service_id<T>();
+        if (id < service_slots_.size() && service_slots_[id]) return *static_cast<T*>(service_slots_[id]);
+        std::unique_ptr<T> made;
+        if constexpr (std::is_constructible_v<T, World&>)
+            made = std::make_unique<T>(*this);
+        else
+            made = std::make_unique<T>();
+        T& ref = *made;
+        add_service(id, std::move(made));
+        return ref;
+    }
+    // The service of type T if it was made, else nullptr.
+    template <class T>
+    T* service_if_made() const {
+        const size_t id = service_id<T>();
+        return id < service_slots_.size() ? static_cast<T*>(service_slots_[id]) : nullptr;
     }
 
     // Routines (components call these through their own start_routine) -------------------------
@@ -194,8 +218,29 @@ private:
     template <class Call>
     void dispatch(ListKind kind, std::uint8_t unused_bit, Call call);
 
+    template <class T>
+    static size_t service_id() {
+        static const size_t id = next_service_id();
+        return id;
+    }
+    static size_t next_service_id();
+    void add_service(size_t id, std::unique_ptr<WorldService> service);
+    void insert_service(std::unique_ptr<WorldService> service);
+    void drop_services(bool (*which)(const WorldService&));
+    // Calls `hook` on every service in frame order; a service made meanwhile joins afterwards.
+    template <class Hook>
+    void for_each_service(Hook hook) {
+        const bool outer = !in_service_phase_;
+        in_service_phase_ = true;
+        for (const auto& s : services_) hook(*s);
+        if (!outer) return;
+        in_service_phase_ = false;
+        for (auto& s : services_made_in_phase_) insert_service(std::move(s));
+        services_made_in_phase_.clear();
+    }
+
     void run_starts();
-    void run_physics(double dt);
+    void run_fixed_steps(double dt);
     void resume_routines(bool end_of_frame);
     void resume(RoutineEntry& entry);
     void finish_routine(RoutineEntry& entry);
@@ -210,19 +255,11 @@ private:
     const TypeRegistry& types_;
     Clock clock_;
     Random random_;
-    std::unique_ptr<Input> input_;
-    std::unique_ptr<InputActions> actions_;
-    std::unique_ptr<UiSystem> ui_;
-    std::unique_ptr<SceneManager> scenes_;
-    std::unique_ptr<Settings> settings_;
-    std::unique_ptr<AssetStore> assets_;
-    std::unique_ptr<Physics> own_physics_;
-    PhysicsBackend* physics_ = nullptr;
-    struct Service {
-        std::type_index type;
-        std::shared_ptr<void> object;
-    };
-    std::vector<Service> services_;
+    // Every service made, in frame order; and by service id, for the look-ups.
+    std::vector<std::unique_ptr<WorldService>> services_;
+    std::vector<WorldService*> service_slots_;
+    std::vector<std::unique_ptr<WorldService>> services_made_in_phase_;
+    bool in_service_phase_ = false;
     std::function<void()> draw_;
 
     // In creation order, which the look-ups by name and tag promise. Destruction leaves an empty
@@ -252,7 +289,7 @@ private:
     std::vector<std::function<void()>> after_activation_;
 
     bool quit_requested_ = false;
-    double physics_accumulator_ = 0;
+    double fixed_step_accumulator_ = 0;
     int max_physics_steps_ = 8;
 };
 

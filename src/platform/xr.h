@@ -27,6 +27,7 @@
 #include "platform/event.h"
 #include "platform/game_object.h"
 #include "platform/physics.h"
+#include "platform/world.h"
 
 namespace cw {
 
@@ -85,7 +86,7 @@ private:
 
 // The world's XR devices (world.service<XRInput>()): head, left and right controller, bound to
 // their pose actions by name when made and again by bind_actions(), never in a frame.
-class XRInput {
+class XRInput : public WorldService {
 public:
     explicit XRInput(World& world);
 

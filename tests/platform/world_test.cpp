@@ -327,5 +327,64 @@ TEST_F(WorldTest, PersistingObjectsSurviveClearingTheScene) {
     EXPECT_EQ(world.find("SceneThing"), nullptr);
 }
 
+// Services made in any order take part in the frame in their frame order; one made during a phase
+// joins from the next call; at the end, package services go before the objects and engine
+// services after them.
+template <int Order, bool BeforeObjects>
+struct Recorder : WorldService {
+    std::string name = "s" + std::to_string(Order);
+    int frame_order() const override { return Order; }
+    bool goes_before_objects() const override { return BeforeObjects; }
+    void frame_input() override { rec("input"); }
+    void frame_fixed_step(float) override { rec("fixed"); }
+    void frame_end() override { rec("end"); }
+    void world_shutdown() override { rec("shutdown"); }
+    ~Recorder() override { rec("gone"); }
+    void rec(const char* what) {
+        if (g_log) g_log->push_back(name + ":" + what);
+    }
+};
+using Late = Recorder<20, false>;
+using Early = Recorder<5, false>;
+using Package = Recorder<100, true>;
+
+struct FreedProbe : Component {
+    ~FreedProbe() override {
+        if (g_log) g_log->push_back("object:gone");
+    }
+};
+
+struct MadeDuringInput : WorldService {
+    World& world;
+    explicit MadeDuringInput(World& w) : world(w) {}
+    void frame_input() override { world.service<Early>(); }
+};
+
+TEST(WorldServices, RunInFrameOrderJoinAfterThePhaseAndGoAroundTheObjects) {
+    std::vector<std::string> calls;
+    g_log = &calls;
+    {
+        World world;
+        world.clock().set_fixed_frame_time(0.02);
+        world.service<Package>();
+        world.service<Late>();
+        world.service<MadeDuringInput>();
+        EXPECT_EQ(&world.service<Late>(), world.service_if_made<Late>()) << "one of each type";
+        EXPECT_EQ(world.service_if_made<Early>(), nullptr);
+        world.step(0.02); // Early is made during the input phase: it misses that phase
+        EXPECT_NE(world.service_if_made<Early>(), nullptr);
+        EXPECT_EQ(calls, (std::vector<std::string>{"s20:input", "s100:input", "s5:fixed", "s20:fixed", "s100:fixed",
+                                                   "s5:end", "s20:end", "s100:end"}));
+        calls.clear();
+        world.step(0.02);
+        EXPECT_EQ(calls.front(), "s5:input") << "the lower order first, whatever the order of making";
+        calls.clear();
+        world.create_object("Objekt")->add_component<FreedProbe>();
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>{"s5:shutdown", "s20:shutdown", "s100:shutdown", "s100:gone",
+                                               "object:gone", "s20:gone", "s5:gone"}));
+    g_log = nullptr;
+}
+
 } // namespace
 } // namespace cw
