@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/log.h"
-#include "platform/reflect_build.h"
-#include "platform/scene_file.h"
-#include "platform/world.h"
+#include "core/log.h"
+#include "core/world.h"
+#include "scene/reflect_build.h"
+#include "scene/scene_file.h"
 
 namespace cw {
 namespace {

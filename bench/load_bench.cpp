@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/conversation.h"
-#include "platform/input_actions.h"
-#include "platform/log.h"
+#include "core/log.h"
+#include "engine/input/input_actions.h"
+#include "packages/conversation/conversation.h"
 
 namespace cw {
 namespace {

@@ -10,9 +10,9 @@
 
 #include <LinearMath/btAlignedAllocator.h>
 
-#include "platform/log.h"
-#include "platform/physics.h"
-#include "platform/world.h"
+#include "core/log.h"
+#include "core/world.h"
+#include "engine/physics/physics.h"
 
 namespace cw {
 namespace {

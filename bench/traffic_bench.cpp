@@ -7,14 +7,14 @@
 
 #include <string>
 
-#include "platform/crowd.h"
-#include "platform/log.h"
-#include "platform/physics.h"
-#include "platform/road_traffic.h"
-#include "platform/world.h"
-#include "traffic/crossing_sides.h"
-#include "traffic/light_heads.h"
-#include "traffic/traffic_lights.h"
+#include "core/log.h"
+#include "core/world.h"
+#include "engine/physics/physics.h"
+#include "game/traffic/crossing_sides.h"
+#include "game/traffic/light_heads.h"
+#include "game/traffic/traffic_lights.h"
+#include "packages/crowd/crowd.h"
+#include "packages/road_traffic/road_traffic.h"
 
 namespace cw {
 namespace {

@@ -4,10 +4,10 @@
 // (Only the engine is linked in, not the game's components.)
 #include <memory>
 
+#include "core/reflect.h"
+#include "core/world.h"
 #include "fuzz_world.h"
-#include "platform/conversation.h"
-#include "platform/reflect.h"
-#include "platform/world.h"
+#include "packages/conversation/conversation.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The engine's world: its clock and routines (line timers); no component types are needed.

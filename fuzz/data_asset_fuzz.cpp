@@ -4,10 +4,10 @@
 // every input a first load.
 #include <string>
 
+#include "core/log.h"
+#include "core/world.h"
 #include "fuzz_world.h"
-#include "platform/assets.h"
-#include "platform/log.h"
-#include "platform/world.h"
+#include "scene/assets.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     cw::World& world = cw::fuzz::game_world();

@@ -1,6 +1,6 @@
 #include "fuzz_world.h"
 
-#include "platform/log.h"
+#include "core/log.h"
 
 namespace cw::fuzz {
 

@@ -1,10 +1,10 @@
-#include "app/register_all.h"
+#include "app/common/register_all.h"
+#include "core/reflect.h"
+#include "core/world.h"
+#include "engine/input/input_actions.h"
 #include "fuzz_world.h"
-#include "platform/assets.h"
-#include "platform/input_actions.h"
-#include "platform/reflect.h"
-#include "platform/scene_manager.h"
-#include "platform/world.h"
+#include "scene/assets.h"
+#include "scene/scene_manager.h"
 
 namespace cw::fuzz {
 

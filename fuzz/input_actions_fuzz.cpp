@@ -1,8 +1,8 @@
 // The input-actions file: the bytes are assets/input/actions.json, loaded into a fresh set of
 // actions, whose bindings are then resolved and read by one input phase with a few keys held.
+#include "engine/input/input.h"
+#include "engine/input/input_actions.h"
 #include "fuzz_world.h"
-#include "platform/input.h"
-#include "platform/input_actions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static cw::Input keyboard = [] {

@@ -9,7 +9,7 @@
 
 #include <zlib.h>
 
-#include "app/desktop_png.h"
+#include "app/png/desktop_png.h"
 
 namespace {
 

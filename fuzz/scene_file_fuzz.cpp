@@ -3,11 +3,11 @@
 // previous input's scene, persisting objects included, goes first.
 #include <vector>
 
+#include "core/world.h"
 #include "fuzz_world.h"
-#include "platform/assets.h"
-#include "platform/scene_file.h"
-#include "platform/scene_manager.h"
-#include "platform/world.h"
+#include "scene/assets.h"
+#include "scene/scene_file.h"
+#include "scene/scene_manager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     cw::World& world = cw::fuzz::game_world();

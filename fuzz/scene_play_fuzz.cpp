@@ -25,18 +25,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/component.h"
+#include "core/game_object.h"
+#include "core/reflect.h"
+#include "core/settings.h"
+#include "core/world.h"
+#include "engine/input/input.h"
+#include "engine/input/input_actions.h"
+#include "engine/ui/ui.h"
 #include "fuzz_world.h"
-#include "platform/assets.h"
-#include "platform/component.h"
-#include "platform/game_object.h"
-#include "platform/input.h"
-#include "platform/input_actions.h"
-#include "platform/reflect.h"
-#include "platform/scene_file.h"
-#include "platform/scene_manager.h"
-#include "platform/settings.h"
-#include "platform/ui.h"
-#include "platform/world.h"
+#include "scene/assets.h"
+#include "scene/scene_file.h"
+#include "scene/scene_manager.h"
 
 namespace cw::fuzz {
 namespace {

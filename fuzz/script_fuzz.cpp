@@ -1,7 +1,7 @@
 // The headless script parser: the bytes are a script (tours/*.txt), split into commands and checked.
 #include <vector>
 
-#include "app/script.h"
+#include "app/runner/script.h"
 #include "fuzz_world.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

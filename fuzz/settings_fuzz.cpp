@@ -1,6 +1,6 @@
 // The settings file: the bytes are settings.json, read into fresh settings.
+#include "core/settings.h"
 #include "fuzz_world.h"
-#include "platform/settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     cw::fuzz::quiet_log();

@@ -1,8 +1,8 @@
 // citywalk: the desktop window, or the headless runner with --headless.
-#include "app/desktop.h"
-#include "app/headless.h"
-#include "app/options.h"
-#include "platform/log.h"
+#include "app/common/options.h"
+#include "app/desktop/desktop.h"
+#include "app/runner/headless.h"
+#include "core/log.h"
 
 int main(int argc, char** argv) {
     cw::Options options;

@@ -19,14 +19,14 @@
 
 #include <glm/geometric.hpp>
 
-#include "app/desktop_png.h"
-#include "app/headless.h"
-#include "app/options.h"
-#include "app/register_all.h"
-#include "platform/reflect.h"
-#include "platform/scene_manager.h"
-#include "platform/ui.h"
-#include "platform/world.h"
+#include "app/common/options.h"
+#include "app/common/register_all.h"
+#include "app/png/desktop_png.h"
+#include "app/runner/headless.h"
+#include "core/reflect.h"
+#include "core/world.h"
+#include "engine/ui/ui.h"
+#include "scene/scene_manager.h"
 
 namespace cw {
 namespace {

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "app/controls.h"
-#include "app/headless.h"
-#include "app/options.h"
-#include "app/register_all.h"
+#include "app/common/controls.h"
+#include "app/common/options.h"
+#include "app/common/register_all.h"
+#include "app/runner/headless.h"
 #include "common/scene_fixture.h"
-#include "platform/input_actions.h"
-#include "platform/reflect.h"
-#include "platform/scene_manager.h"
-#include "platform/world.h"
+#include "core/reflect.h"
+#include "core/world.h"
+#include "engine/input/input_actions.h"
+#include "scene/scene_manager.h"
 
 namespace cw {
 namespace {

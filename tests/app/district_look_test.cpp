@@ -14,16 +14,16 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/desktop_png.h"
-#include "app/headless.h"
-#include "app/register_all.h"
-#include "app/script.h"
+#include "app/common/register_all.h"
+#include "app/png/desktop_png.h"
+#include "app/runner/headless.h"
+#include "app/runner/script.h"
 #include "common/runner.h"
-#include "platform/reflect.h"
-#include "platform/rendering.h"
-#include "platform/scene_manager.h"
-#include "platform/ui.h"
-#include "platform/world.h"
+#include "core/reflect.h"
+#include "core/world.h"
+#include "engine/render/rendering.h"
+#include "engine/ui/ui.h"
+#include "scene/scene_manager.h"
 
 namespace cw {
 namespace {

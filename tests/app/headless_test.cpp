@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/script.h"
+#include "app/runner/script.h"
 
 namespace cw {
 namespace {

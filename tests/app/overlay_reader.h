@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/video_frame.h"
+#include "app/common/video_frame.h"
 
 namespace cw::test {
 

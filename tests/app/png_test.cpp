@@ -9,7 +9,7 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "app/desktop_png.h"
+#include "app/png/desktop_png.h"
 
 namespace cw {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "common/scene_fixture.h"
-#include "dialogue/vr/dialogue_buttons.h"
-#include "frame/onscreen_keyboard.h"
-#include "platform/ui.h"
+#include "engine/ui/ui.h"
+#include "game/dialogue/vr/dialogue_buttons.h"
+#include "game/frame/onscreen_keyboard.h"
 
 namespace cw {
 namespace {

@@ -15,7 +15,7 @@
 
 #include <glm/vec3.hpp>
 
-#include "app/desktop_png.h"
+#include "app/png/desktop_png.h"
 #include "common/runner.h"
 
 namespace cw {

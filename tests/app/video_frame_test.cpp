@@ -8,8 +8,8 @@
 #include <set>
 #include <unistd.h>
 
+#include "app/common/video_frame.h"
 #include "app/overlay_reader.h"
-#include "app/video_frame.h"
 
 namespace cw {
 namespace {

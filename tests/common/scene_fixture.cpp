@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "app/register_all.h"
-#include "platform/reflect.h"
-#include "platform/scene_manager.h"
+#include "app/common/register_all.h"
+#include "core/reflect.h"
+#include "scene/scene_manager.h"
 
 namespace cw::fixture {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/log.h"
-#include "platform/scene_manager.h"
-#include "platform/world.h"
+#include "core/log.h"
+#include "core/world.h"
+#include "scene/scene_manager.h"
 
 namespace cw::fixture {
 

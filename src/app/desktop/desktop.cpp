@@ -1,0 +1,717 @@
+#include "app/desktop/desktop.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <imgui.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "app/common/controls.h"
+#include "app/common/register_all.h"
+#include "app/desktop/desktop_audio.h"
+#include "app/desktop/desktop_render.h"
+#include "app/desktop/desktop_textures.h"
+#include "app/desktop/desktop_ui.h"
+#include "app/desktop/desktop_video.h"
+#include "app/png/desktop_png.h"
+#include "app/runner/headless.h"
+#include "app/runner/script.h"
+#include "core/log.h"
+#include "core/reflect.h"
+#include "core/world.h"
+#include "engine/input/input.h"
+#include "engine/input/input_actions.h"
+#include "engine/render/rendering.h"
+#include "engine/ui/ui.h"
+#include "scene/scene_manager.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace cw {
+namespace {
+
+// SDL scancodes to the engine's keys (layout-independent positions, as games expect).
+Key key_of(SDL_Scancode s) {
+    if (s >= SDL_SCANCODE_A && s <= SDL_SCANCODE_Z) return Key(int(Key::a) + (s - SDL_SCANCODE_A));
+    if (s >= SDL_SCANCODE_1 && s <= SDL_SCANCODE_9) return Key(int(Key::alpha1) + (s - SDL_SCANCODE_1));
+    if (s >= SDL_SCANCODE_KP_1 && s <= SDL_SCANCODE_KP_9) return Key(int(Key::keypad1) + (s - SDL_SCANCODE_KP_1));
+    if (s >= SDL_SCANCODE_F1 && s <= SDL_SCANCODE_F12) return Key(int(Key::f1) + (s - SDL_SCANCODE_F1));
+    switch (s) {
+    case SDL_SCANCODE_0: return Key::alpha0;
+    case SDL_SCANCODE_KP_0: return Key::keypad0;
+    case SDL_SCANCODE_KP_ENTER: return Key::keypad_enter;
+    case SDL_SCANCODE_KP_PLUS: return Key::keypad_plus;
+    case SDL_SCANCODE_KP_MINUS: return Key::keypad_minus;
+    case SDL_SCANCODE_KP_MULTIPLY: return Key::keypad_multiply;
+    case SDL_SCANCODE_KP_DIVIDE: return Key::keypad_divide;
+    case SDL_SCANCODE_KP_PERIOD: return Key::keypad_period;
+    case SDL_SCANCODE_RETURN: return Key::return_;
+    case SDL_SCANCODE_SPACE: return Key::space;
+    case SDL_SCANCODE_BACKSPACE: return Key::backspace;
+    case SDL_SCANCODE_ESCAPE: return Key::escape;
+    case SDL_SCANCODE_TAB: return Key::tab;
+    case SDL_SCANCODE_DELETE: return Key::delete_;
+    case SDL_SCANCODE_INSERT: return Key::insert;
+    case SDL_SCANCODE_HOME: return Key::home;
+    case SDL_SCANCODE_END: return Key::end;
+    case SDL_SCANCODE_PAGEUP: return Key::page_up;
+    case SDL_SCANCODE_PAGEDOWN: return Key::page_down;
+    case SDL_SCANCODE_UP: return Key::up;
+    case SDL_SCANCODE_DOWN: return Key::down;
+    case SDL_SCANCODE_LEFT: return Key::left;
+    case SDL_SCANCODE_RIGHT: return Key::right;
+    case SDL_SCANCODE_EQUALS: return Key::equals;
+    case SDL_SCANCODE_MINUS: return Key::minus;
+    case SDL_SCANCODE_COMMA: return Key::comma;
+    case SDL_SCANCODE_PERIOD: return Key::period;
+    case SDL_SCANCODE_SLASH: return Key::slash;
+    case SDL_SCANCODE_BACKSLASH: return Key::backslash;
+    case SDL_SCANCODE_SEMICOLON: return Key::semicolon;
+    case SDL_SCANCODE_APOSTROPHE: return Key::quote;
+    case SDL_SCANCODE_LEFTBRACKET: return Key::left_bracket;
+    case SDL_SCANCODE_RIGHTBRACKET: return Key::right_bracket;
+    case SDL_SCANCODE_GRAVE: return Key::backquote;
+    case SDL_SCANCODE_LSHIFT: return Key::left_shift;
+    case SDL_SCANCODE_RSHIFT: return Key::right_shift;
+    case SDL_SCANCODE_LCTRL: return Key::left_ctrl;
+    case SDL_SCANCODE_RCTRL: return Key::right_ctrl;
+    case SDL_SCANCODE_LALT: return Key::left_alt;
+    case SDL_SCANCODE_RALT: return Key::right_alt;
+    default: return Key::none;
+    }
+}
+
+// Gamepad controls by SDL's game-controller layout (the Xbox names: A is south).
+const char* button_path(Uint8 b) {
+    switch (b) {
+    case SDL_CONTROLLER_BUTTON_A: return "<Gamepad>/buttonSouth";
+    case SDL_CONTROLLER_BUTTON_B: return "<Gamepad>/buttonEast";
+    case SDL_CONTROLLER_BUTTON_X: return "<Gamepad>/buttonWest";
+    case SDL_CONTROLLER_BUTTON_Y: return "<Gamepad>/buttonNorth";
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return "<Gamepad>/leftShoulder";
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return "<Gamepad>/rightShoulder";
+    case SDL_CONTROLLER_BUTTON_START: return "<Gamepad>/start";
+    case SDL_CONTROLLER_BUTTON_BACK: return "<Gamepad>/select";
+    case SDL_CONTROLLER_BUTTON_LEFTSTICK: return "<Gamepad>/leftStickPress";
+    case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return "<Gamepad>/rightStickPress";
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return "<Gamepad>/dpad/up";
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return "<Gamepad>/dpad/down";
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return "<Gamepad>/dpad/left";
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return "<Gamepad>/dpad/right";
+    default: return nullptr;
+    }
+}
+
+// Script commands that the window plays as device input, through its own handling of keys and
+// the mouse (look, capture, UI clicks), so that a scripted run in the window is a player's run.
+bool is_device_command(const ScriptCommand& c) { return c.words[0] == "key" || c.words[0] == "mouse"; }
+
+int mouse_button_number(const std::string& s) {
+    if (s == "left" || s == "0") return 0;
+    if (s == "right" || s == "1") return 1;
+    if (s == "middle" || s == "2") return 2;
+    return -1;
+}
+
+// The shortest frame of a real-time run.
+constexpr std::chrono::microseconds kMinFrameTime{1'000'000 / 120};
+
+class Desktop {
+public:
+    explicit Desktop(const Options& o) : options_(o) {}
+    ~Desktop() { shutdown(); }
+
+    int run() {
+        // Scripted and counted runs step at the fixed frame time, like headless runs.
+        std::vector<ScriptCommand> commands;
+        const bool counted = !options_.script.empty() || options_.frames || options_.seconds;
+        scripted_ = !options_.script.empty();
+        if (counted && !read_run_commands(options_, commands)) return 2;
+        if (!open_window(!counted)) return 2;
+
+        register_all(TypeRegistry::shared());
+        World world(TypeRegistry::shared());
+        world_ = &world;
+        if (!prepare_world(world, options_)) return 2;
+        textures_->set_root(world.assets().root());
+        videos_->set_root(world.assets().root());
+        painter_.set_textures(textures_.get());
+        if (!audio_.open(world)) {
+            // Said once by DesktopAudio; nothing else to do: sources keep their own time.
+        }
+        update_view_size();
+        world.set_draw_callback([this] { frame(); });
+        if (!load_first_scene(world, options_)) return 2;
+
+        int code = 0;
+        const auto t0 = std::chrono::steady_clock::now();
+        if (counted) {
+            code = run_commands(world, commands);
+        } else {
+            auto last = std::chrono::steady_clock::now();
+            while (!world.quit_requested() && !close_requested_) {
+                // At most 120 frames a second where vsync does not hold the swap back (a software
+                // renderer, a compositor without it): no core spins on frames nobody sees.
+                std::this_thread::sleep_until(last + kMinFrameTime);
+                const auto now = std::chrono::steady_clock::now();
+                const double dt = std::min(0.1, std::chrono::duration<double>(now - last).count());
+                last = now;
+                world.step(dt > 0 ? dt : 1e-4);
+            }
+        }
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (counted && frames_ > 0)
+            std::fprintf(stderr, "citywalk: %llu frames in %.2f s (%.1f frames per second)\n",
+                         static_cast<unsigned long long>(frames_), elapsed, frames_ / elapsed);
+        if (!options_.screenshot.empty() && code == 0 && !screenshot()) code = 1;
+        world.set_draw_callback(nullptr);
+        world_ = nullptr;
+        return code;
+    }
+
+private:
+    bool open_window(bool vsync) {
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
+            std::fprintf(stderr, "citywalk: cannot open a window (%s); run with --headless\n", SDL_GetError());
+            return false;
+        }
+        sdl_ = true;
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        window_ = SDL_CreateWindow("citywalk", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDefaultViewWidth,
+                                   kDefaultViewHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
+        if (!window_) {
+            std::fprintf(stderr, "citywalk: cannot open a window (%s)\n", SDL_GetError());
+            return false;
+        }
+        gl_ = SDL_GL_CreateContext(window_);
+        if (!gl_) {
+            std::fprintf(stderr, "citywalk: no OpenGL 3.3 core context (%s)\n", SDL_GetError());
+            return false;
+        }
+        // Counted runs (tests, benchmarks) draw as fast as they can.
+        SDL_GL_SetSwapInterval(vsync ? 1 : 0);
+        IMGUI_CHECKVERSION();
+        ImGui::CreateContext();
+        imgui_ = true;
+        ImGui::GetIO().IniFilename = nullptr;
+        ImGui::StyleColorsDark();
+        if (!painter_.load_fonts()) return false;
+        ImGui_ImplSDL2_InitForOpenGL(window_, gl_);
+        ImGui_ImplOpenGL3_Init("#version 330 core");
+        if (!renderer_->init()) return false;
+        SDL_StartTextInput();
+        return true;
+    }
+
+    void shutdown() {
+        if (imgui_) {
+            ImGui_ImplOpenGL3_Shutdown();
+            ImGui_ImplSDL2_Shutdown();
+            ImGui::DestroyContext();
+            imgui_ = false;
+        }
+        // GL objects and cursors go while the context and SDL are still there.
+        renderer_.reset();
+        textures_.reset();
+        videos_.reset();
+        if (sdl_cursor_) SDL_FreeCursor(sdl_cursor_), sdl_cursor_ = nullptr;
+        for (SDL_GameController* c : pads_) SDL_GameControllerClose(c);
+        pads_.clear();
+        if (gl_) SDL_GL_DeleteContext(gl_), gl_ = nullptr;
+        if (window_) SDL_DestroyWindow(window_), window_ = nullptr;
+        if (sdl_) SDL_Quit(), sdl_ = false;
+    }
+
+    void update_view_size() {
+        SDL_GL_GetDrawableSize(window_, &width_, &height_);
+        RenderSettings::of(*world_).set_screen_size({width_, height_});
+    }
+
+    void set_head(World& world) {
+        // Made once: the mouse looks many times a second.
+        static const std::string keyboard = "<Keyboard>/simulatedHeadRotation", pad = "<Gamepad>/simulatedHeadRotation";
+        const glm::quat q = look_.rotation();
+        const glm::vec4 v(q.x, q.y, q.z, q.w);
+        world.actions().set_control(keyboard, v);
+        world.actions().set_control(pad, v);
+    }
+
+    // A script's commands: keys and the mouse as the window's own input, the rest as headless runs
+    // do (a key or button name the window does not know goes there too, which reports it).
+    int run_commands(World& world, const std::vector<ScriptCommand>& commands) {
+        for (const ScriptCommand& c : commands) {
+            if (is_device_command(c) && device_command(world, c)) continue;
+            if (int code = run_script(world, std::vector<ScriptCommand>{c}, options_.frame_time)) return code;
+            if (world.quit_requested()) return 0;
+        }
+        return 0;
+    }
+
+    bool device_command(World& world, const ScriptCommand& c) {
+        const auto& w = c.words;
+        if (w[0] == "key") {
+            const auto k = key_from_name(w[2]);
+            if (!k) return false;
+            on_key(world, *k, w[1] == "down");
+            return true;
+        }
+        if (w[1] == "move") {
+            // Script moves count up as positive, as the mouse axes do; the window's rows count down.
+            const glm::vec2 d(static_cast<float>(c.numbers[0]), -static_cast<float>(c.numbers[1]));
+            const glm::vec2 to = glm::clamp(mouse_ + d, glm::vec2(0.0f), glm::vec2(width_ - 1, height_ - 1));
+            on_motion(world, d, to);
+            return true;
+        }
+        const int b = mouse_button_number(w[2]);
+        if (b < 0) return false;
+        on_button(world, b, w[1] == "down");
+        return true;
+    }
+
+    static bool captured(World& world) { return world.input().cursor_lock() == CursorLockMode::Locked; }
+    // The mouse looks around while it is captured or the right button is held; else it points.
+    bool looking(World& world) const { return captured(world) || right_held_; }
+    glm::vec2 view_centre() const { return {width_ * 0.5f, height_ * 0.5f}; }
+    // Where clicks and hovering go: the cross in the middle of a captured view, else the pointer.
+    glm::vec2 pointer_spot(World& world) const { return captured(world) ? view_centre() : mouse_; }
+
+    void capture(World& world) {
+        world.input().set_cursor_lock(CursorLockMode::Locked);
+        world.input().set_cursor_visible(false);
+    }
+    void free_cursor(World& world) {
+        world.input().set_cursor_lock(CursorLockMode::None);
+        world.input().set_cursor_visible(true);
+    }
+
+    void on_key(World& world, Key k, bool down) {
+        if (down && k == Key::f1) show_help_ = !show_help_, help_scene_.clear();
+        if (down && k == Key::f2) show_inspector_ = !show_inspector_;
+        if (down && k == Key::f3) show_stats_ = !show_stats_;
+        if (down && (k == Key::tab || k == Key::escape) && captured(world)) free_cursor(world);
+        world.input().queue_key(k, down);
+    }
+
+    // A mouse movement by `d` pixels (right and down positive) to window position `to`.
+    void on_motion(World& world, glm::vec2 d, glm::vec2 to) {
+        Input& in = world.input();
+        if (looking(world)) {
+            // The game's mouse axes move only while the mouse looks, so a free pointer on its way
+            // to a button turns nothing; the pointer itself stays where it was.
+            in.queue_mouse_move(d.x, -d.y);
+            look_.turn(d.x, d.y);
+            set_head(world);
+            return;
+        }
+        mouse_ = to;
+        in.queue_mouse_position({to.x, static_cast<float>(height_) - to.y});
+    }
+
+    // A press on the UI belongs to the UI: the game's mouse button hears only presses on the
+    // view, and such a press captures the mouse where the scene has a camera to look with.
+    void on_button(World& world, int b, bool down) {
+        Input& in = world.input();
+        if (b == 1) right_held_ = down;
+        if (b != 0) {
+            in.queue_mouse_button(b, down);
+            return;
+        }
+        const bool imgui = ImGui::GetIO().WantCaptureMouse;
+        GameObject* target = imgui ? nullptr : painter_.hit(world, pointer_spot(world), width_, height_);
+        if (down) {
+            ui_press_ = imgui || target;
+            pressed_ = ObjectRef(target);
+            if (ui_press_) return;
+            in.queue_mouse_button(0, true);
+            if (world.ui().focused_field()) world.ui().set_focused(nullptr);
+            if (!captured(world) && Camera::main(world)) capture(world);
+            return;
+        }
+        if (!ui_press_) {
+            in.queue_mouse_button(0, false);
+            return;
+        }
+        ui_press_ = false;
+        if (target && pressed_.get() == target) world.ui().queue_click(target);
+        pressed_ = ObjectRef();
+    }
+
+    void pad_axis(World& world, Uint8 axis, Sint16 raw) {
+        const float v = std::max(-1.0f, raw / 32767.0f);
+        InputActions& a = world.actions();
+        switch (axis) {
+        case SDL_CONTROLLER_AXIS_LEFTX: left_stick_.x = v; break;
+        case SDL_CONTROLLER_AXIS_LEFTY: left_stick_.y = -v; break; // SDL: down is positive
+        case SDL_CONTROLLER_AXIS_RIGHTX: right_stick_.x = v; break;
+        case SDL_CONTROLLER_AXIS_RIGHTY: right_stick_.y = -v; break;
+        case SDL_CONTROLLER_AXIS_TRIGGERLEFT: a.set_control("<Gamepad>/leftTrigger", glm::vec4(v, 0, 0, 0)); return;
+        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: a.set_control("<Gamepad>/rightTrigger", glm::vec4(v, 0, 0, 0)); return;
+        default: return;
+        }
+        if (axis == SDL_CONTROLLER_AXIS_LEFTX || axis == SDL_CONTROLLER_AXIS_LEFTY)
+            a.set_control("<Gamepad>/leftStick", glm::vec4(left_stick_, 0, 0));
+        else
+            a.set_control("<Gamepad>/rightStick", glm::vec4(right_stick_, 0, 0));
+    }
+
+    void events(World& world) {
+        Input& in = world.input();
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            ImGui_ImplSDL2_ProcessEvent(&e);
+            switch (e.type) {
+            case SDL_QUIT: close_requested_ = true, world.quit(); break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) update_view_size();
+                break;
+            default: break;
+            }
+            // A scripted run plays the script's keys and mouse only: the real devices (and the
+            // pointer warps SDL makes around a captured mouse) would make every run different.
+            if (scripted_) continue;
+            switch (e.type) {
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                if (e.key.repeat) break;
+                const Key k = key_of(e.key.keysym.scancode);
+                if (k != Key::none) on_key(world, k, e.type == SDL_KEYDOWN);
+                break;
+            }
+            case SDL_TEXTINPUT: in.queue_text(e.text.text); break;
+            case SDL_MOUSEMOTION:
+                on_motion(world, {static_cast<float>(e.motion.xrel), static_cast<float>(e.motion.yrel)},
+                          {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)});
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                const int b = e.button.button == SDL_BUTTON_LEFT    ? 0
+                              : e.button.button == SDL_BUTTON_RIGHT ? 1
+                              : e.button.button == SDL_BUTTON_MIDDLE ? 2
+                                                                      : -1;
+                if (b < 0) break;
+                // A free pointer clicks where the button event says (the last motion may be older).
+                if (!looking(world)) mouse_ = {static_cast<float>(e.button.x), static_cast<float>(e.button.y)};
+                on_button(world, b, e.type == SDL_MOUSEBUTTONDOWN);
+                break;
+            }
+            case SDL_MOUSEWHEEL: in.queue_scroll(static_cast<float>(e.wheel.y)); break;
+            case SDL_CONTROLLERDEVICEADDED:
+                if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) pads_.push_back(c);
+                break;
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP:
+                if (const char* path = button_path(e.cbutton.button))
+                    world.actions().set_control(path, glm::vec4(e.type == SDL_CONTROLLERBUTTONDOWN ? 1.0f : 0.0f, 0, 0, 0));
+                if (e.cbutton.button == SDL_CONTROLLER_BUTTON_RIGHTSTICK) pad_look_ = e.type == SDL_CONTROLLERBUTTONDOWN;
+                break;
+            case SDL_CONTROLLERAXISMOTION: pad_axis(world, e.caxis.axis, e.caxis.value); break;
+            default: break;
+            }
+        }
+        // Holding the right stick pressed turns the head with the stick (a gamepad's mouse look).
+        if (pad_look_ && glm::length(right_stick_) > 0.2f) {
+            look_.turn(right_stick_.x * 2.0f / MouseLook::kDegreesPerPixel, -right_stick_.y * 2.0f / MouseLook::kDegreesPerPixel);
+            set_head(world);
+        }
+    }
+
+    // The pointer: enter and exit as the mouse moves over UI objects (scenes change under it too).
+    // A captured mouse points with the cross in the middle; while the right button looks around,
+    // the pointer stays where it is.
+    void pointer(World& world) {
+        if (right_held_ && !captured(world)) return;
+        GameObject* now =
+            ImGui::GetIO().WantCaptureMouse ? nullptr : painter_.hit(world, pointer_spot(world), width_, height_);
+        if (now == hovered_.get()) return;
+        if (now) world.ui().queue_pointer_enter(now);
+        else if (GameObject* old = hovered_.get()) world.ui().queue_pointer_exit(old);
+        hovered_ = ObjectRef(now);
+    }
+
+    // A new scene starts with the view straight ahead, and a scene without a camera (a menu)
+    // with a free cursor, whatever the scene before did with it.
+    void scene_changed(World& world) {
+        if (world.scenes().active_scene() == scene_) return;
+        scene_ = world.scenes().active_scene();
+        look_ = MouseLook{};
+        set_head(world);
+        if (!Camera::main(world)) free_cursor(world);
+        help_scene_.clear();
+    }
+
+    // Cursor lock, visibility and image as the game sets them.
+    void cursor(World& world) {
+        const Input& in = world.input();
+        // Relative mode while the mouse looks: the system pointer hides and stays put.
+        const bool locked = looking(world);
+        if (locked != (SDL_GetRelativeMouseMode() == SDL_TRUE)) SDL_SetRelativeMouseMode(locked ? SDL_TRUE : SDL_FALSE);
+        const bool confined = in.cursor_lock() == CursorLockMode::Confined;
+        if (confined != (SDL_GetWindowGrab(window_) == SDL_TRUE)) SDL_SetWindowGrab(window_, confined ? SDL_TRUE : SDL_FALSE);
+        // The cursor image: Auto makes an SDL colour cursor from it (once, when it changes),
+        // ForceSoftware, or an image SDL cannot turn into a cursor, draws it on top of the frame
+        // while the system cursor hides; no image is the system arrow.
+        if (in.cursor_image() != cursor_name_ || in.cursor_hotspot() != cursor_hotspot_) {
+            cursor_name_ = in.cursor_image();
+            cursor_hotspot_ = in.cursor_hotspot();
+            if (sdl_cursor_) SDL_FreeCursor(sdl_cursor_), sdl_cursor_ = nullptr;
+            RgbaImage img;
+            if (!cursor_name_.empty() && textures_->pixels(cursor_name_, img)) {
+                SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(img.pixels.data(), img.width, img.height, 32,
+                                                                          img.width * 4, SDL_PIXELFORMAT_RGBA32);
+                if (surface) {
+                    sdl_cursor_ = SDL_CreateColorCursor(surface, cursor_hotspot_.x, cursor_hotspot_.y);
+                    SDL_FreeSurface(surface);
+                }
+            }
+        }
+        const bool has_image = !cursor_name_.empty() && textures_->get(cursor_name_).id != 0;
+        const bool hardware = has_image && sdl_cursor_ && in.cursor_mode() == CursorMode::Auto;
+        software_cursor_ = has_image && !hardware && in.cursor_visible() && !locked;
+        SDL_Cursor* want = hardware ? sdl_cursor_ : SDL_GetDefaultCursor();
+        if (SDL_GetCursor() != want) SDL_SetCursor(want);
+        const int show = in.cursor_visible() && !locked && !software_cursor_ ? SDL_ENABLE : SDL_DISABLE;
+        if (SDL_ShowCursor(SDL_QUERY) != show) SDL_ShowCursor(show);
+    }
+
+    void stats_overlay(World& world) {
+        size_t components = 0;
+        struct Count {
+            size_t& n;
+            void operator()(const GameObject& o) {
+                n += o.components().size();
+                for (const GameObject* c : o.children()) (*this)(*c);
+            }
+        } count{components};
+        for (const GameObject* r : world.roots()) count(*r);
+        ImGui::SetNextWindowPos(ImVec2(8, 8));
+        ImGui::SetNextWindowBgAlpha(0.6f);
+        ImGui::Begin("##stats", nullptr,
+                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoInputs);
+        ImGui::Text("frame %.2f ms (%.0f fps)", frame_ms_, frame_ms_ > 0 ? 1000.0 / frame_ms_ : 0.0);
+        ImGui::Text("objects %zu  components %zu", world.object_count(), components);
+        ImGui::Text("meshes drawn %zu  lights %zu", renderer_->drawn_meshes(), renderer_->light_count());
+        ImGui::Text("scene %s", world.scenes().active_scene().c_str());
+        ImGui::End();
+    }
+
+    void inspect(World& world, GameObject& o) {
+        ImGui::PushID(&o);
+        bool active = o.active_self();
+        if (ImGui::Checkbox("##active", &active)) o.set_active(active);
+        ImGui::SameLine();
+        const bool open = ImGui::TreeNodeEx(o.name().c_str(), o.children().empty() && o.components().empty()
+                                                                  ? ImGuiTreeNodeFlags_Leaf
+                                                                  : ImGuiTreeNodeFlags_None);
+        if (open) {
+            for (const auto& c : o.components()) {
+                const TypeInfo* type = world.types().find(std::type_index(typeid(*c)));
+                const char* name = type ? type->name.c_str() : "(unregistered)";
+                ImGui::PushID(c.get());
+                if (ImGui::TreeNode(name)) {
+                    bool enabled = c->enabled();
+                    if (ImGui::Checkbox("enabled", &enabled)) c->set_enabled(enabled);
+                    if (type)
+                        for (const FieldInfo& f : type->fields) {
+                            const std::string value = f.print(static_cast<const void*>(c.get()));
+                            ImGui::TextWrapped("%s = %s", f.name.c_str(), value.c_str());
+                        }
+                    ImGui::TreePop();
+                }
+                ImGui::PopID();
+            }
+            for (GameObject* child : o.children()) inspect(world, *child);
+            ImGui::TreePop();
+        }
+        ImGui::PopID();
+    }
+
+    void inspector(World& world) {
+        ImGui::SetNextWindowPos(ImVec2(float(width_) - 430, 8), ImGuiCond_FirstUseEver);
+        ImGui::SetNextWindowSize(ImVec2(420, float(height_) - 16), ImGuiCond_FirstUseEver);
+        if (ImGui::Begin("Inspector", &show_inspector_)) {
+            ImGui::Text("scene %s", world.scenes().active_scene().c_str());
+            ImGui::Separator();
+            for (GameObject* r : world.roots()) inspect(world, *r);
+        }
+        ImGui::End();
+    }
+
+    void help(World& world) {
+        // Read from the scene's components when opened and when the scene changes, not each frame.
+        if (help_scene_ != world.scenes().active_scene() || help_.empty()) {
+            help_ = help_sections(world);
+            help_scene_ = world.scenes().active_scene();
+        }
+        ImGui::SetNextWindowPos(ImVec2(width_ * 0.5f, height_ * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+        ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(width_ - 20.0f, height_ - 20.0f));
+        ImGui::SetNextWindowBgAlpha(0.85f);
+        ImGui::Begin("Hilfe (F1)", &show_help_, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoCollapse);
+        // The scene's own keys on the left, the desktop's and the controller's on the right.
+        for (int pane = 0; pane < 2; ++pane) {
+            if (pane == 1) ImGui::SameLine(0, 24);
+            ImGui::BeginGroup();
+            for (size_t i = 0; i < help_.size(); ++i)
+                if ((i >= 2) == (pane == 0)) help_section(help_[i]);
+            ImGui::EndGroup();
+        }
+        ImGui::End();
+    }
+
+    // A title and its rows: the keys in a column as wide as the widest, the texts wrapped.
+    static void help_section(const HelpSection& section) {
+        float keys = 0;
+        for (const HelpRow& row : section.rows) keys = std::max(keys, ImGui::CalcTextSize(row.keys.c_str()).x);
+        ImGui::TextUnformatted(section.title.c_str());
+        ImGui::Separator();
+        for (const HelpRow& row : section.rows) {
+            const float left = ImGui::GetCursorPosX(); // the pane's left edge, in window space
+            ImGui::TextUnformatted(row.keys.c_str());
+            ImGui::SameLine(keys + 12);
+            ImGui::PushTextWrapPos(left + keys + 12 + kHelpTextWidth);
+            ImGui::TextUnformatted(row.what.c_str());
+            ImGui::PopTextWrapPos();
+        }
+        ImGui::Spacing();
+    }
+
+    // The cross a captured mouse clicks with, white on a dark outline.
+    void crosshair() {
+        ImDrawList* d = ImGui::GetForegroundDrawList();
+        const glm::vec2 c = view_centre();
+        for (const auto& [colour, thickness] : {std::pair{IM_COL32(0, 0, 0, 200), 4.0f}, std::pair{IM_COL32(255, 255, 255, 255), 2.0f}}) {
+            d->AddLine(ImVec2(c.x - kCross, c.y), ImVec2(c.x + kCross, c.y), colour, thickness);
+            d->AddLine(ImVec2(c.x, c.y - kCross), ImVec2(c.x, c.y + kCross), colour, thickness);
+        }
+    }
+
+    // Draws the current state of the world into the back buffer.
+    void render(World& world) {
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplSDL2_NewFrame();
+        ImGui::NewFrame();
+        const double t = world.clock().time();
+        painter_.draw(world, ImGui::GetBackgroundDrawList(), width_, height_, pressed_.get(), t);
+        if (software_cursor_) {
+            // The game's cursor image at the mouse, its hotspot on the pointer, over everything.
+            const TextureCache::Entry& t = textures_->get(cursor_name_);
+            const ImVec2 p0(mouse_.x - cursor_hotspot_.x, mouse_.y - cursor_hotspot_.y);
+            ImGui::GetForegroundDrawList()->AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(t.id)), p0,
+                                                     ImVec2(p0.x + t.width, p0.y + t.height));
+        }
+        if (show_stats_) stats_overlay(world);
+        if (show_inspector_) inspector(world);
+        if (captured(world)) crosshair();
+        if (show_help_) help(world);
+        ImGui::Render();
+        renderer_->draw(world, width_, height_, *textures_, *videos_, painter_.world_ui());
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    }
+
+    // The world's drawing phase: input for the next frame, sound, then the picture.
+    void frame() {
+        World& world = *world_;
+        const auto now = std::chrono::steady_clock::now();
+        if (frames_ > 0) {
+            const double ms = std::chrono::duration<double, std::milli>(now - last_frame_).count();
+            frame_ms_ = frame_ms_ == 0 ? ms : frame_ms_ * 0.9 + ms * 0.1;
+        }
+        last_frame_ = now;
+        ++frames_;
+        scene_changed(world);
+        events(world);
+        pointer(world);
+        cursor(world);
+        audio_.update(world);
+        render(world);
+        SDL_GL_SwapWindow(window_);
+    }
+
+    bool screenshot() {
+        World& world = *world_;
+        render(world);
+        RgbImage img;
+        img.width = width_;
+        img.height = height_;
+        std::vector<std::uint8_t> rgba(static_cast<size_t>(width_) * height_ * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        img.pixels.resize(static_cast<size_t>(width_) * height_ * 3);
+        for (int y = 0; y < height_; ++y) // GL rows run bottom to top
+            for (int x = 0; x < width_; ++x)
+                for (int k = 0; k < 3; ++k)
+                    img.pixels[(static_cast<size_t>(y) * width_ + x) * 3 + k] =
+                        rgba[(static_cast<size_t>(height_ - 1 - y) * width_ + x) * 4 + k];
+        std::string why;
+        if (!write_png(options_.screenshot, img, &why)) {
+            std::fprintf(stderr, "citywalk: screenshot: %s\n", why.c_str());
+            return false;
+        }
+        return true;
+    }
+
+    const Options& options_;
+    World* world_ = nullptr;
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext gl_ = nullptr;
+    bool sdl_ = false, imgui_ = false;
+    int width_ = kDefaultViewWidth, height_ = kDefaultViewHeight;
+    std::unique_ptr<SceneRenderer> renderer_ = std::make_unique<SceneRenderer>();
+    std::unique_ptr<TextureCache> textures_ = std::make_unique<TextureCache>();
+    std::unique_ptr<VideoScreens> videos_ = std::make_unique<VideoScreens>();
+    UiPainter painter_;
+    std::string cursor_name_;
+    glm::ivec2 cursor_hotspot_{0};
+    SDL_Cursor* sdl_cursor_ = nullptr;
+    DesktopAudio audio_;
+    std::vector<SDL_GameController*> pads_;
+    static constexpr float kCross = 9.0f;           // half the crosshair's width, pixels
+    static constexpr float kHelpTextWidth = 400.0f; // where the help's texts wrap
+    glm::vec2 mouse_{kDefaultViewWidth * 0.5f, kDefaultViewHeight * 0.5f}; // where the game's pointer starts
+    glm::vec2 left_stick_{0.0f}, right_stick_{0.0f};
+    MouseLook look_;
+    bool pad_look_ = false, right_held_ = false, ui_press_ = false, scripted_ = false;
+    std::string scene_;
+    std::vector<HelpSection> help_;
+    std::string help_scene_;
+    ObjectRef hovered_, pressed_;
+    bool close_requested_ = false;
+    bool show_help_ = false, show_inspector_ = false, show_stats_ = false, software_cursor_ = false;
+    unsigned long long frames_ = 0;
+    double frame_ms_ = 0;
+    std::chrono::steady_clock::time_point last_frame_;
+};
+
+} // namespace
+
+int run_desktop(const Options& options) {
+    Desktop desktop(options);
+    const int code = desktop.run();
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer build checks for leaks here, with the world gone but SDL, the GL context and
+    // D-Bus still up. Their teardown unloads Mesa's driver, whose globals held the only pointers
+    // to its one-time allocations, and closes SDL's D-Bus connection without freeing its buffer:
+    // checked at exit, those show as leaks with stacks that end in unloaded code, and a
+    // suppression by library cannot name them. Anything of ours that leaked is unreachable here.
+    __lsan_do_leak_check();
+#endif
+    return code;
+}
+
+} // namespace cw

@@ -1,0 +1,53 @@
+// Resetting a city scene: trigger, primary and secondary held together (any order, any time
+// apart) load the scene again from its file. The "Dialogue Manager" is left as it is.
+// Expects `Trigger`, `Primary` and `Secondary` to name button actions.
+#pragma once
+
+#include "core/component.h"
+#include "engine/input/input_actions.h"
+
+namespace cw {
+
+// The family; each member fixes the scene it reloads.
+class EnvironmentResetBase : public Component {
+public:
+    InputActionRef Trigger;
+    InputActionRef Primary;
+    InputActionRef Secondary;
+    bool triggerButtonPressed = false;
+    bool primaryButtonPressed = false;
+    bool secondaryButtonPressed = false;
+
+    // Loads the scene when all three buttons are held.
+    void CheckForReset();
+    const char* scene() const { return scene_; }
+
+protected:
+    explicit EnvironmentResetBase(const char* scene) : scene_(scene) {}
+    void on_enable() override;
+    void on_disable() override;
+
+private:
+    void TriggerStarted(const CallbackContext&);
+    void TriggerCanceled(const CallbackContext&);
+    void PrimaryStarted(const CallbackContext&);
+    void PrimaryCanceled(const CallbackContext&);
+    void SecondaryStarted(const CallbackContext&);
+    void SecondaryCanceled(const CallbackContext&);
+
+    const char* scene_;
+};
+
+// Reloads "IstZustand".
+class ResetEnvironment : public EnvironmentResetBase {
+public:
+    ResetEnvironment() : EnvironmentResetBase("IstZustand") {}
+};
+
+// Reloads "SmartCity".
+class ResetEnvironmentSmartCity : public EnvironmentResetBase {
+public:
+    ResetEnvironmentSmartCity() : EnvironmentResetBase("SmartCity") {}
+};
+
+} // namespace cw

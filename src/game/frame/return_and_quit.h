@@ -1,0 +1,143 @@
+// Returning to a menu and quitting: controller chords (two buttons held together) and the keys of
+// the desktop and web builds. Returning to the mall menu also cleans up the conversation engine,
+// so that the next scene starts its dialogues from scratch.
+#pragma once
+
+#include <string>
+
+#include "core/component.h"
+#include "engine/input/input_actions.h"
+
+namespace cw {
+
+class World;
+
+inline constexpr const char* kMallMenuScene = "HauptmenuMall_NEU";
+inline constexpr const char* kMainMenuScene = "Hauptmenu";
+inline constexpr const char* kDialogueManagerName = "Dialogue Manager";
+
+// The timed chord rule: both buttons held, and their latest presses at most `window` seconds
+// apart (a difference of exactly the window counts). The comparison allows a microsecond for the
+// rounding of frame times (36 frames of 1/72 s are 0.5 s).
+bool chord_fires(bool first_held, bool second_held, double first_time, double second_time, double window);
+
+// The menu cleanup sequence, in this order and within the calling handler: ask for the mall menu
+// (the load takes effect when the frame ends, so the next steps still reach the running engine),
+// stop every conversation, reset the dialogue database keeping the loaded databases, destroy the
+// active "Dialogue Manager" object if there is one.
+void menu_cleanup(World& world);
+// The last step alone: destroys the active object named "Dialogue Manager"; none, nothing.
+void destroy_dialogue_manager(World& world);
+
+// Grip + primary, held together in any order and any time apart: the menu cleanup sequence.
+// Expects `Grip` and `Primary` to name button actions.
+class BacktoMenu : public Component {
+public:
+    InputActionRef Grip;
+    InputActionRef Primary;
+    bool gripButtonPressed = false;
+    bool primaryButtonPressed = false;
+
+    void CheckForMenu();
+    void DestroyDialogueManager();
+
+protected:
+    void on_enable() override;
+    void on_disable() override;
+
+private:
+    void GripStarted(const CallbackContext&);
+    void GripCanceled(const CallbackContext&);
+    void PrimaryStarted(const CallbackContext&);
+    void PrimaryCanceled(const CallbackContext&);
+};
+
+// Grip + primary pressed at most `timeWindow` seconds apart: loads "Hauptmenu" and nothing else.
+class BacktoMenuMobility : public Component {
+public:
+    InputActionRef Grip;
+    InputActionRef Primary;
+    bool gripButtonPressed = false;
+    bool primaryButtonPressed = false;
+    double gripButtonPressedTime = 0;    // game time of the latest press, kept over the release
+    double primaryButtonPressedTime = 0;
+    float timeWindow = 0.5f;
+
+    void CheckForMenu();
+
+protected:
+    void on_enable() override;
+    void on_disable() override;
+
+private:
+    void GripStarted(const CallbackContext&);
+    void GripCanceled(const CallbackContext&);
+    void PrimaryStarted(const CallbackContext&);
+    void PrimaryCanceled(const CallbackContext&);
+};
+
+// Grip + secondary pressed at most `timeWindow` seconds apart: ends the application after this
+// frame. Nothing is saved or cleaned up first.
+class QuitGame : public Component {
+public:
+    InputActionRef Grip;
+    InputActionRef Secondary;
+    bool gripButtonPressed = false;
+    bool secondaryButtonPressed = false;
+    double gripButtonPressedTime = 0;
+    double secondaryButtonPressedTime = 0;
+    float timeWindow = 0.5f;
+
+    void CheckForQuit();
+
+protected:
+    void on_enable() override;
+    void on_disable() override;
+
+private:
+    void GripStarted(const CallbackContext&);
+    void GripCanceled(const CallbackContext&);
+    void SecondaryStarted(const CallbackContext&);
+    void SecondaryCanceled(const CallbackContext&);
+};
+
+// The secondary button ("started"): the menu cleanup sequence.
+class LoadMallMenu : public Component {
+public:
+    InputActionRef secondaryButton;
+
+    void DestroyDialogueManager();
+
+protected:
+    void on_enable() override;
+    void on_disable() override;
+
+private:
+    void Secondary(const CallbackContext&);
+};
+
+// Web builds: in the frame in which "m" goes down, frees and shows the cursor, then runs the menu
+// cleanup sequence.
+class LoadMainMenuWebGL : public Component {
+public:
+    void DestroyDialogueManager();
+
+protected:
+    void on_update() override;
+};
+
+// Desktop builds: every frame in which "m" is held, loads `sceneToLoad`, shows and frees the
+// cursor and destroys the "Dialogue Manager" (conversations are not stopped, the database is not
+// reset). On its first frame it puts the system cursor back.
+class Quit : public Component {
+public:
+    std::string sceneToLoad;
+
+    void DestroyDialogueManager();
+
+protected:
+    void on_start() override;
+    void on_update() override;
+};
+
+} // namespace cw

@@ -1,0 +1,299 @@
+#include "game/player/rig_switching.h"
+
+#include <string>
+
+#include <glm/geometric.hpp>
+#include <nlohmann/json.hpp>
+
+#include "core/log.h"
+#include "core/reflect.h"
+#include "core/world.h"
+#include "engine/input/input.h"
+#include "engine/physics/physics.h"
+#include "engine/render/rendering.h"
+#include "engine/ui/ui.h"
+#include "packages/xr/xr.h"
+
+namespace cw {
+
+namespace {
+
+void set_active(const ObjectRef& ref, bool active) {
+    if (GameObject* o = ref.get()) o->set_active(active);
+}
+
+} // namespace
+
+glm::vec3 flatten_direction(const glm::vec3& direction) {
+    glm::vec3 flat(direction.x, 0.0f, direction.z);
+    float length = glm::length(flat);
+    return length > 1e-5f ? flat / length : glm::vec3(0.0f);
+}
+
+glm::quat look_rotation(const glm::vec3& direction) {
+    // Left-handed look-at: +z forward, +y up, as the scene's axes.
+    return glm::quatLookAtLH(glm::normalize(direction), glm::vec3(0, 1, 0));
+}
+
+glm::vec3 wheelchair_step(glm::vec2 stick, const glm::vec3& camera_forward, const glm::vec3& camera_right,
+                          float speed, float dt) {
+    if (glm::dot(stick, stick) < 1e-10f) return glm::vec3(0.0f);
+    glm::vec3 f = flatten_direction(camera_forward);
+    glm::vec3 r = flatten_direction(camera_right);
+    return (f * stick.y + r * stick.x) * speed * dt;
+}
+
+// WheelChairPlayerActivate ------------------------------------------------------------------------
+
+void WheelChairPlayerActivate::on_enable() {
+    bind(switchAction, &InputAction::performed, this, &WheelChairPlayerActivate::OnSwitchAction);
+}
+
+void WheelChairPlayerActivate::on_disable() {
+    unbind(switchAction, &InputAction::performed, this, &WheelChairPlayerActivate::OnSwitchAction);
+}
+
+void WheelChairPlayerActivate::on_start() { SetActiveRig(playerRig1.get()); }
+
+void WheelChairPlayerActivate::SetActiveRig(GameObject* newActiveRig) {
+    // Both off first, even when the chosen one is already on: a rig that something else switched
+    // on is always left off.
+    set_active(playerRig1, false);
+    set_active(playerRig2, false);
+    if (newActiveRig) newActiveRig->set_active(true);
+    activeRig = newActiveRig;
+}
+
+void WheelChairPlayerActivate::OnSwitchAction(const CallbackContext&) {
+    SetActiveRig(activeRig.get() == playerRig1.get() ? playerRig2.get() : playerRig1.get());
+}
+
+// ActivateWheelchair ------------------------------------------------------------------------------
+
+bool ActivateWheelchair::is_ours(const Collider& other) const {
+    return &other == vrCameraCollider.get() || &other == rollstuhlCollider.get();
+}
+
+void ActivateWheelchair::on_trigger_enter(Collider& other) {
+    if (is_ours(other)) set_active(canvasText, true);
+}
+
+void ActivateWheelchair::on_trigger_exit(Collider& other) {
+    if (is_ours(other)) set_active(canvasText, false);
+}
+
+// ChangeCamera ------------------------------------------------------------------------------------
+
+void ChangeCamera::on_enable() {
+    bind(ButtonA, &InputAction::started, this, &ChangeCamera::ClickA);
+    bind(ButtonB, &InputAction::canceled, this, &ChangeCamera::ClickB);
+}
+
+void ChangeCamera::on_disable() {
+    unbind(ButtonA, &InputAction::started, this, &ChangeCamera::ClickA);
+    unbind(ButtonB, &InputAction::canceled, this, &ChangeCamera::ClickB);
+}
+
+void ChangeCamera::show_right_controller(bool shown) {
+    if (GameObject* right = controllerRight.get()) {
+        if (auto* line = right->get_component<XRInteractorLineVisual>())
+            line->set_enabled(shown);
+        else
+            log::warning("ChangeCamera: no XRInteractorLineVisual on " + right->path());
+    }
+    // The model parent holds the controller's model; the controller makes one on its first frame.
+    // A controller that hides its model keeps it hidden when the rig comes back.
+    if (XRController* controller = xrController.get())
+        if (GameObject* model = controller->modelParent.get())
+            model->set_active(shown && !controller->hideControllerModel);
+}
+
+void ChangeCamera::ClickA(const CallbackContext&) {
+    ActivateWheelchair* zone = activateWheelchair.get();
+    // Only while the player stands at the wheelchair (the prompt's own flag).
+    if (!zone || !zone->canvasText || !zone->canvasText->active_self()) return;
+    set_active(cameraMain, false);
+    show_right_controller(false);
+    GameObject* seat = wheelchairStartTransform.get();
+    if (GameObject* rig = cameraWheelchair.get()) {
+        if (seat) {
+            rig->set_position(seat->position());
+            rig->set_rotation(seat->rotation());
+        }
+        rig->set_active(true);
+    }
+}
+
+void ChangeCamera::ClickB(const CallbackContext&) {
+    set_active(cameraMain, true);
+    show_right_controller(true);
+    set_active(cameraWheelchair, false);
+}
+
+// WheelchairMovement ------------------------------------------------------------------------------
+
+Camera* WheelchairMovement::main_camera() {
+    Camera* cam = camera_.get();
+    // The main camera changes when rigs switch; look again only when the cached one is not live.
+    if (!cam || !cam->is_active_and_enabled()) {
+        cam = Camera::main(world());
+        camera_ = cam;
+    }
+    return cam;
+}
+
+void WheelchairMovement::on_update() {
+    if (!moveAction) return;
+    glm::vec4 value = moveAction->value();
+    glm::vec2 stick(value.x, value.y);
+    if (glm::dot(stick, stick) < 1e-10f) return;
+    Camera* cam = main_camera();
+    if (!cam) return;
+    GameObject& view = cam->game_object();
+    game_object().translate(wheelchair_step(stick, view.forward(), view.right(), speed, world().clock().delta_time()),
+                            true);
+}
+
+// RotateWheelchair --------------------------------------------------------------------------------
+
+void RotateWheelchair::on_update() {
+    GameObject* cam = cameraTransform.get();
+    if (!cam) return;
+    glm::vec3 f = cam->forward();
+    glm::vec3 flat(f.x, 0.0f, f.z);
+    if (glm::dot(flat, flat) < 1e-10f) return;
+    game_object().set_rotation(look_rotation(flat));
+}
+
+// Desktop switching -------------------------------------------------------------------------------
+
+void changePlayer::on_start() {
+    set_active(avatar1, true);
+    set_active(avatar2, false);
+}
+
+void changePlayer::on_update() {
+    if (!world().input().key_down(Key::r)) return;
+    set_active(avatar1, false);
+    set_active(avatar2, true);
+    set_active(arrows, false);
+}
+
+void set_wheelchair_mode(const WheelchairSwitchObjects& o, bool wheelchair) {
+    if (o.avatar1) o.avatar1->set_active(!wheelchair);
+    if (o.wheelchairPlayer) o.wheelchairPlayer->set_active(wheelchair);
+    if (o.wheelchairModel) o.wheelchairModel->set_active(!wheelchair);
+    if (o.playerDisabler) o.playerDisabler->set_active(wheelchair);
+}
+
+void ActivateWheelchairPlayer::on_update() {
+    if (!world().input().key_down(Key::r)) return;
+    set_wheelchair_mode({avatar1.get(), wheelchairPlayer.get(), wheelchairModel.get(), playerDisabler.get()}, true);
+}
+
+void ActivateMainPlayerAgain::on_update() {
+    if (!world().input().key_down(Key::r)) return;
+    set_wheelchair_mode({avatar1.get(), wheelchairPlayer.get(), wheelchairModel.get(), playerDisabler.get()}, false);
+}
+
+// Counting rig ------------------------------------------------------------------------------------
+
+void ActivateCounterAvatar::on_trigger_enter(Collider& other) {
+    if (other.tag() != "Player") return;
+    set_active(lampe, false);
+    set_active(aktiviereZaehlungText, true);
+    set_active(avatarSwitcherCounter, true);
+}
+
+void ActivateCounterAvatar::on_trigger_exit(Collider& other) {
+    if (other.tag() != "Player") return;
+    set_active(lampe, true);
+    set_active(aktiviereZaehlungText, false);
+    set_active(avatarSwitcherCounter, false);
+}
+
+void ChangeToCounterAvatar::on_enable() {
+    bind(Abutton, &InputAction::started, this, &ChangeToCounterAvatar::AButtonPressed);
+}
+
+void ChangeToCounterAvatar::on_disable() {
+    unbind(Abutton, &InputAction::started, this, &ChangeToCounterAvatar::AButtonPressed);
+}
+
+void ChangeToCounterAvatar::AButtonPressed(const CallbackContext&) {
+    set_active(mainAvatar, false);
+    set_active(CounterAvatar, true);
+    set_active(texfeldBeginnen, true);
+}
+
+// BackToMainavatar --------------------------------------------------------------------------------
+
+namespace {
+
+// Field writes on the timer go through the registered readers, which want a load context.
+class FieldWriteContext final : public LoadContext {
+public:
+    FieldWriteContext(World& world, std::string owner) : LoadContext(world), owner_(std::move(owner)) {}
+    GameObject* resolve_object(std::string_view path) override { return world().find_path(path); }
+    void error(std::string_view message) override {
+        log::warning("BackToMainavatar: timer on " + owner_ + ": " + std::string(message));
+    }
+
+private:
+    std::string owner_;
+};
+
+} // namespace
+
+void BackToMainavatar::on_enable() {
+    bind(Secondary, &InputAction::started, this, &BackToMainavatar::SecondaryStarted);
+}
+
+void BackToMainavatar::on_disable() {
+    unbind(Secondary, &InputAction::started, this, &BackToMainavatar::SecondaryStarted);
+}
+
+void BackToMainavatar::on_start() {
+    MyScript = nullptr;
+    const TypeInfo* timer = world().types().find("Timer");
+    if (timer && timer->is_instance) {
+        for (auto& c : game_object().components())
+            if (timer->is_instance(*c)) {
+                MyScript = c.get();
+                break;
+            }
+    }
+    if (!MyScript) {
+        log::warning("BackToMainavatar: no Timer on " + game_object().path() + "; leaving the counting rig resets no countdown");
+        return;
+    }
+    time_remaining_ = timer->field("timeRemaining");
+    timer_is_running_ = timer->field("timerIsRunning");
+    time_text_ = timer->field("timeText");
+    if (!time_remaining_ || !timer_is_running_ || !time_text_)
+        log::warning("BackToMainavatar: the Timer on " + game_object().path() +
+                     " lacks timeRemaining, timerIsRunning or timeText");
+}
+
+void BackToMainavatar::SecondaryStarted(const CallbackContext&) {
+    set_active(mainAvatar, true);
+    set_active(CounterAvatar, false);
+    set_active(zeitAbgelaufenText, false);
+    reset_timer();
+}
+
+void BackToMainavatar::reset_timer() {
+    Component* timer = MyScript.get();
+    if (!timer) return;
+    FieldWriteContext ctx(world(), game_object().path());
+    if (time_remaining_) time_remaining_->read(timer, nlohmann::json(kCountdownSeconds), ctx);
+    if (timer_is_running_) timer_is_running_->read(timer, nlohmann::json(false), ctx);
+    if (time_text_) {
+        // The label is the Text the timer's `timeText` refers to.
+        std::string path = time_text_->print(timer);
+        GameObject* label = path == "null" ? nullptr : world().find_path(path);
+        if (Text* text = label ? label->get_component<Text>() : nullptr) text->text = kCountdownLabel;
+    }
+}
+
+} // namespace cw

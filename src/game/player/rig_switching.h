@@ -1,0 +1,232 @@
+// Player rigs and switching between them: the walking rig, the counting rig and the wheelchair rig
+// are trees of scene objects; switching activates one tree and deactivates another, so each rig's
+// button bindings are live only while its tree is active. Also the wheelchair's own motion: rolling
+// with the stick relative to the view, and turning the wheelchair model with the head.
+//
+// The switching components must sit outside the trees they switch (a component inside a tree it
+// deactivates loses its own bindings with it).
+#pragma once
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include "core/component.h"
+#include "core/game_object.h"
+#include "core/handle.h"
+#include "engine/input/input_actions.h"
+
+namespace cw {
+
+class Camera;
+class Collider;
+class XRController;
+struct FieldInfo;
+
+// The wheelchair's step in one frame: forward along the flattened view, sideways along the
+// flattened right axis, both scaled by the stick's deflection (half deflection, half speed), then
+// by speed and frame time. The head's pitch does not slow it. A stick at rest gives no step.
+glm::vec3 wheelchair_step(glm::vec2 stick, const glm::vec3& camera_forward, const glm::vec3& camera_right,
+                          float speed, float dt);
+// A direction with its y dropped and normalised; the zero vector when it is (nearly) vertical.
+glm::vec3 flatten_direction(const glm::vec3& direction);
+// The rotation that looks along `direction` (+z forward) with world up.
+glm::quat look_rotation(const glm::vec3& direction);
+
+// Two rigs, one live: the first frame leaves `playerRig1` on; each "performed" of `switchAction`
+// flips to the other. Both rigs are switched off before the chosen one is switched on.
+class WheelChairPlayerActivate : public Component {
+public:
+    ObjectRef playerRig1;
+    ObjectRef playerRig2;
+    InputActionRef switchAction;
+    ObjectRef activeRig; // run-time
+
+    void SetActiveRig(GameObject* newActiveRig);
+
+protected:
+    void on_enable() override;
+    void on_disable() override;
+    void on_start() override;
+
+private:
+    void OnSwitchAction(const CallbackContext&);
+};
+
+// The wheelchair zone: shows the prompt `canvasText` while the headset's or the wheelchair's own
+// collider is inside this object's trigger volume (the colliders themselves, not a tag).
+class ActivateWheelchair : public Component {
+public:
+    Handle<Collider> vrCameraCollider;
+    Handle<Collider> rollstuhlCollider;
+    ObjectRef canvasText;
+
+protected:
+    void on_trigger_enter(Collider& other) override;
+    void on_trigger_exit(Collider& other) override;
+
+private:
+    bool is_ours(const Collider& other) const;
+};
+
+// Into the wheelchair camera with button A (only while the zone's prompt is shown) and back to the
+// main camera when button B is released. In the wheelchair the right controller's ray line and
+// model are hidden. Expects `cameraMain` and `cameraWheelchair` to be the two rig trees,
+// `wheelchairStartTransform` the seat pose, `controllerRight` the object with the ray's line
+// visual and `xrController` the right controller whose model object is hidden.
+class ChangeCamera : public Component {
+public:
+    InputActionRef ButtonA;
+    InputActionRef ButtonB;
+    ObjectRef cameraMain;
+    ObjectRef cameraWheelchair;
+    ObjectRef wheelchairStartTransform;
+    ObjectRef controllerRight;
+    Handle<XRController> xrController;
+    Handle<ActivateWheelchair> activateWheelchair;
+
+protected:
+    void on_enable() override;
+    void on_disable() override;
+
+private:
+    void ClickA(const CallbackContext&);
+    void ClickB(const CallbackContext&);
+    void show_right_controller(bool shown);
+};
+
+// Rolls its own object with the current stick value of `moveAction` (read every frame, no
+// handlers; the scene's input set-up enables the action), relative to the main camera's heading.
+// Moves directly: no collisions, the height stays.
+class WheelchairMovement : public Component {
+public:
+    float speed = 2.0f; // m/s at full deflection
+    InputActionRef moveAction;
+
+protected:
+    void on_update() override;
+
+private:
+    Camera* main_camera(); // the cached main camera while it stays live, else looked up again
+    Handle<Camera> camera_;
+};
+
+// Turns its own object to the head's heading (the camera's forward, flattened), every frame.
+class RotateWheelchair : public Component {
+public:
+    ObjectRef cameraTransform;
+
+protected:
+    void on_update() override;
+};
+
+// Desktop: the frame in which "r" goes down swaps `avatar1` for `avatar2` and hides `arrows`, once
+// and for good; the first frame shows `avatar1` only.
+class changePlayer : public Component {
+public:
+    ObjectRef avatar1;
+    ObjectRef avatar2;
+    ObjectRef arrows;
+
+protected:
+    void on_start() override;
+    void on_update() override;
+};
+
+// The four objects of the desktop wheelchair switch, in the order they are changed.
+struct WheelchairSwitchObjects {
+    GameObject* avatar1;          // the walking player
+    GameObject* wheelchairPlayer; // the wheelchair rig
+    GameObject* wheelchairModel;  // the wheelchair standing in the world
+    GameObject* playerDisabler;   // active only in wheelchair mode
+};
+// Wheelchair mode on (or off): walking player and standing wheelchair off (on), wheelchair rig and
+// disabler on (off). Missing objects are skipped.
+void set_wheelchair_mode(const WheelchairSwitchObjects& objects, bool wheelchair);
+
+// Desktop: "r" went down: into the wheelchair rig. The scene keeps only one of this and
+// `ActivateMainPlayerAgain` active at a time.
+class ActivateWheelchairPlayer : public Component {
+public:
+    ObjectRef avatar1;
+    ObjectRef wheelchairPlayer;
+    ObjectRef wheelchairModel;
+    ObjectRef playerDisabler;
+
+protected:
+    void on_update() override;
+};
+
+// Desktop: "r" went down: back to the walking player.
+class ActivateMainPlayerAgain : public Component {
+public:
+    ObjectRef avatar1;
+    ObjectRef wheelchairPlayer;
+    ObjectRef wheelchairModel;
+    ObjectRef playerDisabler;
+
+protected:
+    void on_update() override;
+};
+
+// The counting zone (a trigger volume): while a "Player" collider is inside, the lamp marker is
+// off and the prompt and the rig switcher (which carries `ChangeToCounterAvatar`) are on.
+class ActivateCounterAvatar : public Component {
+public:
+    ObjectRef lampe;
+    ObjectRef aktiviereZaehlungText;
+    ObjectRef avatarSwitcherCounter;
+
+protected:
+    void on_trigger_enter(Collider& other) override;
+    void on_trigger_exit(Collider& other) override;
+};
+
+// Button A ("started"): from the main rig into the counting rig, with the start prompt shown.
+class ChangeToCounterAvatar : public Component {
+public:
+    ObjectRef mainAvatar;
+    ObjectRef CounterAvatar;
+    ObjectRef texfeldBeginnen;
+    InputActionRef Abutton;
+
+protected:
+    void on_enable() override;
+    void on_disable() override;
+
+private:
+    void AButtonPressed(const CallbackContext&);
+};
+
+// The counting timer's state after leaving the counting rig: 120 s left, stopped, "02:00" shown.
+inline constexpr float kCountdownSeconds = 120.0f;
+inline constexpr const char* kCountdownLabel = "02:00";
+
+// The secondary button ("started"): from the counting rig back to the main rig, hides the time-up
+// text and resets the counting timer. The timer is the component registered as "Timer" on this
+// component's own object, found on the first frame; it is reached through its registered fields
+// `timeRemaining`, `timerIsRunning` and `timeText`. Without one, a warning and no reset.
+class BackToMainavatar : public Component {
+public:
+    ObjectRef mainAvatar;
+    ObjectRef CounterAvatar;
+    ObjectRef zeitAbgelaufenText;
+    InputActionRef Secondary;
+    Handle<Component> MyScript; // replaced on the first frame by the "Timer" on this object
+
+protected:
+    void on_enable() override;
+    void on_disable() override;
+    void on_start() override;
+
+private:
+    void SecondaryStarted(const CallbackContext&);
+    void reset_timer();
+
+    // The timer's fields, found with the timer on the first frame.
+    const FieldInfo* time_remaining_ = nullptr;
+    const FieldInfo* timer_is_running_ = nullptr;
+    const FieldInfo* time_text_ = nullptr;
+};
+
+} // namespace cw
