@@ -45,6 +45,13 @@ print /A Text.text   # trailing comment
     EXPECT_EQ(commands[0].line, 2);
     EXPECT_EQ(commands[6].words, (std::vector<std::string>{"focus", "/Canvas/Code Feld"}));
     EXPECT_EQ(commands[7].words[1], "Lindwurm 4078");
+    // Each line's verb, which the runner switches on.
+    using V = ScriptVerb;
+    const V verbs[] = {V::frames, V::wait,    V::key_down, V::key_up,     V::mouse_down, V::mouse_move,
+                       V::focus,  V::text,    V::click,    V::press,      V::release,    V::value,
+                       V::rotation, V::place, V::call,     V::activate,   V::deactivate, V::variable,
+                       V::print,  V::print,   V::print,    V::print,      V::print};
+    for (size_t i = 0; i < commands.size(); ++i) EXPECT_EQ(commands[i].verb, verbs[i]) << "line " << commands[i].line;
 
     const std::pair<const char*, int> bad[] = {
         {"frames 1\njump 3\n", 2},          {"frames x\n", 1},         {"wait -1\n", 1},

@@ -116,7 +116,16 @@ const char* button_path(Uint8 b) {
 
 // Script commands that the window plays as device input, through its own handling of keys and
 // the mouse (look, capture, UI clicks), so that a scripted run in the window is a player's run.
-bool is_device_command(const ScriptCommand& c) { return c.words[0] == "key" || c.words[0] == "mouse"; }
+bool is_device_command(const ScriptCommand& c) {
+    switch (c.verb) {
+    case ScriptVerb::key_down:
+    case ScriptVerb::key_up:
+    case ScriptVerb::mouse_down:
+    case ScriptVerb::mouse_up:
+    case ScriptVerb::mouse_move: return true;
+    default: return false;
+    }
+}
 
 int mouse_button_number(const std::string& s) {
     if (s == "left" || s == "0") return 0;
@@ -265,13 +274,13 @@ private:
 
     bool device_command(World& world, const ScriptCommand& c) {
         const auto& w = c.words;
-        if (w[0] == "key") {
+        if (c.verb == ScriptVerb::key_down || c.verb == ScriptVerb::key_up) {
             const auto k = key_from_name(w[2]);
             if (!k) return false;
-            on_key(world, *k, w[1] == "down");
+            on_key(world, *k, c.verb == ScriptVerb::key_down);
             return true;
         }
-        if (w[1] == "move") {
+        if (c.verb == ScriptVerb::mouse_move) {
             // Script moves count up as positive, as the mouse axes do; the window's rows count down.
             const glm::vec2 d(static_cast<float>(c.numbers[0]), -static_cast<float>(c.numbers[1]));
             const glm::vec2 to = glm::clamp(mouse_ + d, glm::vec2(0.0f), glm::vec2(width_ - 1, height_ - 1));
@@ -280,7 +289,7 @@ private:
         }
         const int b = mouse_button_number(w[2]);
         if (b < 0) return false;
-        on_button(world, b, w[1] == "down");
+        on_button(world, b, c.verb == ScriptVerb::mouse_down);
         return true;
     }
 

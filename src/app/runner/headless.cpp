@@ -72,45 +72,32 @@ public:
 
     bool execute(const ScriptCommand& c) {
         const auto& w = c.words;
-        const std::string& cmd = w[0];
-        // The parser has read and range-checked every number (c.numbers), so none is read here.
+        // The parser has chosen the verb and read and range-checked every number (c.numbers).
         const auto& v = c.numbers;
         auto f = [](double d) { return static_cast<float>(d); };
-        if (cmd == "frames") return frames(static_cast<long long>(v[0]));
-        if (cmd == "wait") return frames(frames_for(v[0], dt_));
-        if (cmd == "key") {
-            auto k = key_from_name(w[2]);
-            if (!k) throw ScriptFailure{"unknown key '" + w[2] + "'"};
-            world_.input().queue_key(*k, w[1] == "down");
-        } else if (cmd == "mouse") {
-            if (w[1] == "move") {
-                world_.input().queue_mouse_move(f(v[0]), f(v[1]));
-            } else {
-                int b = mouse_button(w[2]);
-                world_.input().queue_mouse_button(b, w[1] == "down");
-            }
-        } else if (cmd == "focus") {
-            world_.ui().queue_focus(&object(w[1]));
-        } else if (cmd == "text") {
-            world_.input().queue_text(w[1]);
-        } else if (cmd == "click") {
-            world_.ui().queue_click(&object(w[1]));
-        } else if (cmd == "press" || cmd == "release") {
-            action(w[1]).set_override(glm::vec4(cmd == "press" ? 1.0f : 0.0f, 0, 0, 0));
-        } else if (cmd == "value") {
-            action(w[1]).set_override(glm::vec4(f(v[0]), f(v[1]), 0, 0));
-        } else if (cmd == "rotation") {
-            action(w[1]).set_override(glm::vec4(f(v[0]), f(v[1]), f(v[2]), f(v[3])));
-        } else if (cmd == "place") {
-            object(w[1]).set_position(glm::vec3(f(v[0]), f(v[1]), f(v[2])));
-        } else if (cmd == "call") {
-            call(w[1], w[2]);
-        } else if (cmd == "activate" || cmd == "deactivate") {
-            object(w[1]).set_active(cmd == "activate");
-        } else if (cmd == "variable") {
-            world_.service<ConversationEngine>().set_variable(w[1], variable_value(w[2]));
-        } else if (cmd == "print") {
-            print(w);
+        switch (c.verb) {
+        case ScriptVerb::frames: return frames(static_cast<long long>(v[0]));
+        case ScriptVerb::wait: return frames(frames_for(v[0], dt_));
+        case ScriptVerb::key_down:
+        case ScriptVerb::key_up: world_.input().queue_key(key(w[2]), c.verb == ScriptVerb::key_down); break;
+        case ScriptVerb::mouse_down:
+        case ScriptVerb::mouse_up:
+            world_.input().queue_mouse_button(mouse_button(w[2]), c.verb == ScriptVerb::mouse_down);
+            break;
+        case ScriptVerb::mouse_move: world_.input().queue_mouse_move(f(v[0]), f(v[1])); break;
+        case ScriptVerb::focus: world_.ui().queue_focus(&object(w[1])); break;
+        case ScriptVerb::text: world_.input().queue_text(w[1]); break;
+        case ScriptVerb::click: world_.ui().queue_click(&object(w[1])); break;
+        case ScriptVerb::press: action(w[1]).set_override(glm::vec4(1, 0, 0, 0)); break;
+        case ScriptVerb::release: action(w[1]).set_override(glm::vec4(0)); break;
+        case ScriptVerb::value: action(w[1]).set_override(glm::vec4(f(v[0]), f(v[1]), 0, 0)); break;
+        case ScriptVerb::rotation: action(w[1]).set_override(glm::vec4(f(v[0]), f(v[1]), f(v[2]), f(v[3]))); break;
+        case ScriptVerb::place: object(w[1]).set_position(glm::vec3(f(v[0]), f(v[1]), f(v[2]))); break;
+        case ScriptVerb::call: call(w[1], w[2]); break;
+        case ScriptVerb::activate:
+        case ScriptVerb::deactivate: object(w[1]).set_active(c.verb == ScriptVerb::activate); break;
+        case ScriptVerb::variable: world_.service<ConversationEngine>().set_variable(w[1], variable_value(w[2])); break;
+        case ScriptVerb::print: print(w); break;
         }
         return false;
     }
@@ -123,6 +110,12 @@ private:
         double d = 0;
         if (read_script_number(word, d)) return d;
         return word;
+    }
+
+    static Key key(const std::string& name) {
+        const auto k = key_from_name(name);
+        if (!k) throw ScriptFailure{"unknown key '" + name + "'"};
+        return *k;
     }
 
     static int mouse_button(const std::string& s) {
@@ -316,7 +309,7 @@ bool read_run_commands(const Options& o, std::vector<ScriptCommand>& commands) {
     }
     long long frames = o.frames.value_or(0);
     if (o.seconds) frames = frames_for(*o.seconds, o.frame_time);
-    ScriptCommand run{0, {"frames", std::to_string(frames)}, {}};
+    ScriptCommand run{0, ScriptVerb::frames, {"frames", std::to_string(frames)}, {}};
     run.numbers[0] = static_cast<double>(frames);
     commands.push_back(std::move(run));
     return true;

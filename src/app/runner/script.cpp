@@ -38,85 +38,110 @@ std::string ranged(const std::string& word, double limit, const char* form, cons
            word + "'";
 }
 
-// Checks one command and reads its numbers; returns an error message or empty.
-std::string check(const std::vector<std::string>& w, std::array<double, 4>& numbers) {
-    const std::string& cmd = w[0];
-    const size_t n = w.size() - 1;
-    auto want = [&](size_t count, const char* form) -> std::string {
-        return n == count ? "" : "'" + cmd + "' takes " + form;
-    };
-    // Arguments first..first+count-1 into numbers[0..count-1], all within [-limit, limit].
-    auto all_ranged = [&](size_t first, size_t count, double limit, const char* form, const char* unit) {
-        for (size_t i = 0; i < count; ++i) {
-            std::string why = ranged(w[first + i], limit, form, unit, numbers[i]);
-            if (!why.empty()) return why;
+// The checks of a command's words beyond their count and its numbers' ranges; an error or empty.
+using ExtraCheck = std::string (*)(const std::vector<std::string>& words, std::array<double, 4>& numbers);
+
+std::string check_frames(const std::vector<std::string>& w, std::array<double, 4>& numbers) {
+    long long count = 0;
+    const char* end = w[1].data() + w[1].size();
+    auto [ptr, ec] = std::from_chars(w[1].data(), end, count); // out of range beyond long long
+    if (!is_count(w[1]) || ec != std::errc() || ptr != end || count > kScriptMaxFrames)
+        return "'frames' takes a whole number of frames from 0 to " + std::to_string(kScriptMaxFrames) + ", not '" +
+               w[1] + "'";
+    numbers[0] = static_cast<double>(count);
+    return "";
+}
+
+std::string check_wait(const std::vector<std::string>& w, std::array<double, 4>& numbers) {
+    if (!read_script_number(w[1], numbers[0]) || numbers[0] < 0 || numbers[0] > kScriptMaxWaitSeconds)
+        return "'wait' takes a number of seconds from 0 to " + whole(kScriptMaxWaitSeconds) + " (24 h), not '" + w[1] +
+               "'";
+    return "";
+}
+
+std::string check_call(const std::vector<std::string>& w, std::array<double, 4>&) {
+    return w[2].find('.') == std::string::npos ? "'call' takes PATH TYPE.OPERATION" : "";
+}
+
+// A word that looks like a number but is none the game can hold (1e400, nan, inf) would otherwise
+// become an infinite or undefined variable.
+std::string check_variable(const std::vector<std::string>& w, std::array<double, 4>&) {
+    double value = 0;
+    if (read_number(w[2], value) == NumberRead::out_of_range)
+        return "'variable' takes a finite number or a text, not '" + w[2] + "'";
+    return "";
+}
+
+// One form of a command: its words ("mouse move" is "mouse" with the word "move"), what it does,
+// how many arguments follow, which of them are numbers within [-limit, limit], and the message
+// for a wrong count.
+struct CommandForm {
+    const char* name;
+    const char* sub = nullptr; // the second word that selects this form, if any
+    ScriptVerb verb;
+    int min_args, max_args;    // after the command's words
+    const char* usage;
+    int first_number = -1;     // argument index of the first ranged number
+    int numbers = 0;
+    double limit = 0;
+    const char* unit = "";
+    ExtraCheck extra = nullptr;
+};
+
+const CommandForm kCommands[] = {
+    {"frames", nullptr, ScriptVerb::frames, 1, 1, "'frames' takes a whole number of frames", -1, 0, 0, "", check_frames},
+    {"wait", nullptr, ScriptVerb::wait, 1, 1, "'wait' takes a number of seconds", -1, 0, 0, "", check_wait},
+    {"key", "down", ScriptVerb::key_down, 1, 1, "'key' takes down|up and a key name"},
+    {"key", "up", ScriptVerb::key_up, 1, 1, "'key' takes down|up and a key name"},
+    {"mouse", "down", ScriptVerb::mouse_down, 1, 1, "'mouse' takes down|up and a button"},
+    {"mouse", "up", ScriptVerb::mouse_up, 1, 1, "'mouse' takes down|up and a button"},
+    {"mouse", "move", ScriptVerb::mouse_move, 2, 2, "'mouse move' takes DX DY", 0, 2, kScriptMaxMouseMove, " pixels"},
+    {"focus", nullptr, ScriptVerb::focus, 1, 1, "'focus' takes a path"},
+    {"text", nullptr, ScriptVerb::text, 1, 1, "'text' takes one quoted text"},
+    {"click", nullptr, ScriptVerb::click, 1, 1, "'click' takes a path"},
+    {"press", nullptr, ScriptVerb::press, 1, 1, "'press' takes an action name"},
+    {"release", nullptr, ScriptVerb::release, 1, 1, "'release' takes an action name"},
+    {"value", nullptr, ScriptVerb::value, 3, 3, "'value' takes ACTION X Y", 1, 2, kScriptMaxActionValue, ""},
+    {"rotation", nullptr, ScriptVerb::rotation, 5, 5, "'rotation' takes ACTION X Y Z W", 1, 4, kScriptMaxActionValue, ""},
+    {"place", nullptr, ScriptVerb::place, 4, 4, "'place' takes PATH X Y Z", 1, 3, kScriptMaxPosition, " m"},
+    {"call", nullptr, ScriptVerb::call, 2, 2, "'call' takes PATH TYPE.OPERATION", -1, 0, 0, "", check_call},
+    {"activate", nullptr, ScriptVerb::activate, 1, 1, "'activate' takes a path"},
+    {"deactivate", nullptr, ScriptVerb::deactivate, 1, 1, "'deactivate' takes a path"},
+    {"variable", nullptr, ScriptVerb::variable, 2, 2, "'variable' takes NAME VALUE", -1, 0, 0, "", check_variable},
+    {"print", nullptr, ScriptVerb::print, 1, 2,
+     "'print' takes scene, variable NAME, PATH, PATH forward|up|children or PATH TYPE.FIELD"},
+};
+
+// What a command whose second word selects no form of it takes.
+const char* family_usage(const std::string& name) {
+    if (name == "key") return "'key' takes down|up and a key name";
+    if (name == "mouse") return "'mouse' takes down BUTTON, up BUTTON or move DX DY";
+    return nullptr;
+}
+
+// Finds the command's form, checks its words and reads its numbers; returns an error or empty.
+std::string check(const std::vector<std::string>& w, ScriptVerb& verb, std::array<double, 4>& numbers) {
+    const CommandForm* form = nullptr;
+    bool known = false;
+    for (const CommandForm& f : kCommands) {
+        if (w[0] != f.name) continue;
+        known = true;
+        if (!f.sub || (w.size() > 1 && w[1] == f.sub)) {
+            form = &f;
+            break;
         }
-        return std::string();
-    };
-    if (cmd == "frames") {
-        if (n != 1) return "'frames' takes a whole number of frames";
-        long long count = 0;
-        const char* end = w[1].data() + w[1].size();
-        auto [ptr, ec] = std::from_chars(w[1].data(), end, count); // out of range beyond long long
-        if (!is_count(w[1]) || ec != std::errc() || ptr != end || count > kScriptMaxFrames)
-            return "'frames' takes a whole number of frames from 0 to " + std::to_string(kScriptMaxFrames) + ", not '" +
-                   w[1] + "'";
-        numbers[0] = static_cast<double>(count);
-        return "";
     }
-    if (cmd == "wait") {
-        if (n != 1) return "'wait' takes a number of seconds";
-        if (!read_script_number(w[1], numbers[0]) || numbers[0] < 0 || numbers[0] > kScriptMaxWaitSeconds)
-            return "'wait' takes a number of seconds from 0 to " + whole(kScriptMaxWaitSeconds) + " (24 h), not '" +
-                   w[1] + "'";
-        return "";
+    if (!known) return "unknown command '" + w[0] + "'";
+    if (!form) return family_usage(w[0]);
+    const int skip = form->sub ? 2 : 1;
+    const int args = static_cast<int>(w.size()) - skip;
+    if (args < form->min_args || args > form->max_args) return form->usage;
+    for (int i = 0; i < form->numbers; ++i) {
+        std::string why = ranged(w[skip + form->first_number + i], form->limit, form->usage, form->unit, numbers[i]);
+        if (!why.empty()) return why;
     }
-    if (cmd == "key") {
-        if (n != 2 || (w[1] != "down" && w[1] != "up")) return "'key' takes down|up and a key name";
-        return "";
-    }
-    if (cmd == "mouse") {
-        if (n >= 1 && (w[1] == "down" || w[1] == "up")) return want(2, "down|up and a button");
-        if (n >= 1 && w[1] == "move") {
-            if (n != 3) return "'mouse move' takes DX DY";
-            return all_ranged(2, 2, kScriptMaxMouseMove, "'mouse move' takes DX DY", " pixels");
-        }
-        return "'mouse' takes down BUTTON, up BUTTON or move DX DY";
-    }
-    if (cmd == "focus" || cmd == "click" || cmd == "activate" || cmd == "deactivate") return want(1, "a path");
-    if (cmd == "text") return want(1, "one quoted text");
-    if (cmd == "press" || cmd == "release") return want(1, "an action name");
-    if (cmd == "value") {
-        if (n != 3) return "'value' takes ACTION X Y";
-        return all_ranged(2, 2, kScriptMaxActionValue, "'value' takes ACTION X Y", "");
-    }
-    if (cmd == "rotation") {
-        if (n != 5) return "'rotation' takes ACTION X Y Z W";
-        return all_ranged(2, 4, kScriptMaxActionValue, "'rotation' takes ACTION X Y Z W", "");
-    }
-    if (cmd == "place") {
-        if (n != 4) return "'place' takes PATH X Y Z";
-        return all_ranged(2, 3, kScriptMaxPosition, "'place' takes PATH X Y Z", " m");
-    }
-    if (cmd == "call") {
-        if (n != 2 || w[2].find('.') == std::string::npos) return "'call' takes PATH TYPE.OPERATION";
-        return "";
-    }
-    if (cmd == "variable") {
-        if (n != 2) return "'variable' takes NAME VALUE";
-        // A word that looks like a number but is none the game can hold (1e400, nan, inf) would
-        // otherwise become an infinite or undefined variable.
-        double value = 0;
-        if (read_number(w[2], value) == NumberRead::out_of_range)
-            return "'variable' takes a finite number or a text, not '" + w[2] + "'";
-        return "";
-    }
-    if (cmd == "print") {
-        if (n == 1) return "";
-        if (n == 2) return "";
-        return "'print' takes scene, variable NAME, PATH, PATH forward|up|children or PATH TYPE.FIELD";
-    }
-    return "unknown command '" + cmd + "'";
+    verb = form->verb;
+    return form->extra ? form->extra(w, numbers) : "";
 }
 
 } // namespace
@@ -179,7 +204,7 @@ bool parse_script(const std::string& text, std::vector<ScriptCommand>& out, Scri
             return false;
         }
         if (cmd.words.empty()) continue;
-        why = check(cmd.words, cmd.numbers);
+        why = check(cmd.words, cmd.verb, cmd.numbers);
         if (!why.empty()) {
             error = {number, why};
             return false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,8 +18,16 @@ inline constexpr double kScriptMaxMouseMove = 100'000;       // pixels, each axi
 inline constexpr double kScriptMaxActionValue = 1'000;       // each component of value and rotation
 inline constexpr double kScriptMaxPosition = 1'000'000;      // metres, each axis
 
+// What a command does. The parser sets it from the command table (script.cpp), which also holds
+// each command's arguments and ranges; the runner switches on it.
+enum class ScriptVerb : std::uint8_t {
+    frames, wait, key_down, key_up, mouse_down, mouse_up, mouse_move, focus, text, click, press, release,
+    value, rotation, place, call, activate, deactivate, variable, print,
+};
+
 struct ScriptCommand {
     int line = 0;
+    ScriptVerb verb = ScriptVerb::frames;
     std::vector<std::string> words; // the command and its arguments, quotes removed
     // The numeric arguments, read and range-checked by the parser, in argument order: N of
     // frames, S of wait, DX DY of mouse move, X Y of value, X Y Z W of rotation, X Y Z of place.
