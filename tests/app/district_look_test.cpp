@@ -285,6 +285,19 @@ TEST(DistrictBounds, EveryBoundaryStopsThePlayerOnTheGround) {
     const char* kWalkSouth = "mouse move 900 0\nframes 1\nkey down w\n";
     const char* kWalkEast = "mouse move 450 0\nframes 1\nkey down w\n";
     const char* kWalkNorth = "key down w\n";
+    // Into the wheelchair (A in its zone: the rig takes the seat), then the rig is put at `at`.
+    const auto wheelchair = [](const char* at, const char* roll) {
+        return std::string("place \"/XR Origin\" 452 0 236.5\nframes 3\npress RightPrimary\nframes 1\n"
+                           "release RightPrimary\nframes 1\nplace \"/Rollstuhl Rig\" ") +
+               at + "\nframes 1\n" + roll;
+    };
+    const std::string kWcSouth = wheelchair("452 0 187", kXrSouth);
+    const std::string kWcEast = wheelchair("516 0 240", kXrEast);
+    const std::string kWcWest = wheelchair("425 0 240", kXrWest);
+    const std::string kWcNorth = wheelchair("452 0 292", kXrNorth);
+    // Into the north-east corner at 45 degrees: the two walls meet and hold it.
+    const std::string kWcCorner =
+        wheelchair("512 0 288", "rotation HeadRotation 0 0.3826834 0 0.9238795\nvalue LeftStick 0 1\n");
     const struct {
         const char* scene;
         const char* player;
@@ -298,6 +311,12 @@ TEST(DistrictBounds, EveryBoundaryStopsThePlayerOnTheGround) {
         {"IstZustand", "/XR Origin", "516 0 240", kXrEast, 8, {418.4f, 180.4f}, {522.6f, 298.6f}, 1.299999f},
         {"IstZustand", "/XR Origin", "425 0 240", kXrWest, 8, {418.4f, 180.4f}, {522.6f, 298.6f}, 1.299999f},
         {"IstZustand", "/XR Origin", "452 0 292", kXrNorth, 8, {418.4f, 180.4f}, {522.6f, 298.6f}, 1.299999f},
+        // The wheelchair rolls on the ground (its root at the ground's top, 0) and stops there too.
+        {"IstZustand", "/Rollstuhl Rig", "", kWcSouth.c_str(), 8, {418.4f, 180.4f}, {522.6f, 298.6f}, 0},
+        {"IstZustand", "/Rollstuhl Rig", "", kWcEast.c_str(), 8, {418.4f, 180.4f}, {522.6f, 298.6f}, 0},
+        {"IstZustand", "/Rollstuhl Rig", "", kWcWest.c_str(), 8, {418.4f, 180.4f}, {522.6f, 298.6f}, 0},
+        {"IstZustand", "/Rollstuhl Rig", "", kWcNorth.c_str(), 8, {418.4f, 180.4f}, {522.6f, 298.6f}, 0},
+        {"IstZustand", "/Rollstuhl Rig", "", kWcCorner.c_str(), 8, {418.4f, 180.4f}, {522.6f, 298.6f}, 0},
         {"SmartCity", "/Desktop Spieler", "452 0 190", kWalkSouth, 8, {418.4f, 180.4f}, {522.6f, 298.6f}, 0},
         {"SmartCity", "/Desktop Spieler", "514 0 240", kWalkEast, 8, {418.4f, 180.4f}, {522.6f, 298.6f}, 0},
         {"SuperblockIntro", "/Spieler", "", kWalkNorth, 25, {-30, -30}, {30, 30}, 0},

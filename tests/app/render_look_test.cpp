@@ -2,8 +2,9 @@
 // (a lamp above a floor, the sun on a sphere), back faces of closed meshes culled while quads show
 // both sides, the sun's disc in the sky where its light comes from, the districts' ground in
 // daylight, the crossing's signal lenses in their colours as the lamp logic switches them, and
-// world-space UI hidden behind what stands in front of it. Pixels are probed where the camera model
-// projects known points, so the checks do not depend on a golden image.
+// world-space UI hidden behind what stands in front of it, and out of the mouse's reach there.
+// Pixels are probed where the camera model projects known points, so the checks do not depend on
+// a golden image.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -357,6 +358,51 @@ TEST(DesktopWindow, WorldSpaceUiIsHiddenBehindWallsAndDrawnOnItsCanvas) {
     EXPECT_TRUE(filled.r > 200 && filled.g > 170 && filled.b < 80) << "the bar's left half: " << describe(filled);
     EXPECT_FALSE(empty.r > 200 && empty.g > 170 && empty.b < 80) << "the bar's right half: " << describe(empty);
 }
+
+// A world-space button behind a wall is hidden, and a click where it would be reaches the view,
+// not the button; once the wall is gone the same click at the same pixel presses it.
+TEST(DesktopWindow, WorldSpaceButtonBehindAWallTakesNoClickUntilItIsInView) {
+    SceneFolder folder("worldclick");
+    folder.scene("Klick", R"({ "objects": [
+        { "name": "Kamera", "tag": "MainCamera", "position": [0, 0, -5], "components": [ { "type": "Camera" } ] },
+        { "name": "Ziel" },
+        { "name": "Wand", "position": [1.5, 0.8, 0], "scale": [2.6, 2.6, 0.2], "components": [
+          { "type": "MeshRenderer", "mesh": "box", "materials": [ { "color": [0.1, 0.15, 0.45, 1] } ] } ] },
+        { "name": "Schild", "position": [1.5, 0.8, 1], "scale": [0.01, 0.01, 0.01], "components": [
+          { "type": "Canvas", "renderMode": "WorldSpace" } ], "children": [
+          { "name": "Knopf", "components": [
+            { "type": "Button", "color": [1, 1, 1, 1], "size": [120, 80],
+              "onClick": [ { "object": "/Schild/Knopf", "call": "ActivateGameobjectButton.DeActivateObject" } ] },
+            { "type": "ActivateGameobjectButton", "objectToDeActivate": "/Ziel" } ] } ] } ] })");
+    Model model;
+    ASSERT_NO_FATAL_FAILURE(model.load("Klick", folder.scenes(), "frames 1"));
+    // The pointer starts in the middle of the window; script moves count up as positive.
+    const glm::ivec2 button = model.pixel({1.5f, 0.8f, 1});
+    ASSERT_TRUE(on_screen(button));
+    ASSERT_GT(std::abs(button.x - 640) + std::abs(button.y - 360), 100) << "away from the cross in the middle";
+    const std::string script = "frames 2\nmouse move " + std::to_string(button.x - 640) + " " +
+                               std::to_string(360 - button.y) + "\n" +
+                               "frames 1\nmouse down left\nframes 1\nmouse up left\nframes 2\nprint /Ziel\n"
+                               // The click went into the view and captured the mouse: Tab frees it.
+                               "key down tab\nframes 1\nkey up tab\ndeactivate /Wand\nframes 2\n"
+                               "mouse down left\nframes 1\nmouse up left\nframes 2\nprint /Ziel\n";
+    std::ofstream(folder.dir() / "click.txt") << script;
+    Shot shot;
+    ASSERT_NO_FATAL_FAILURE(
+        run_window("Klick", folder.scenes(), "--script " + (folder.dir() / "click.txt").string(), folder.dir(), shot));
+    const size_t first = shot.output.find("/Ziel active=");
+    ASSERT_NE(first, std::string::npos) << shot.output;
+    const size_t second = shot.output.find("/Ziel active=", first + 1);
+    ASSERT_NE(second, std::string::npos) << shot.output;
+    EXPECT_EQ(shot.output.compare(first, 18, "/Ziel active=True "), 0)
+        << "the click on the button behind the wall pressed it:\n" << shot.output;
+    EXPECT_EQ(shot.output.compare(second, 19, "/Ziel active=False "), 0)
+        << "the click on the button in view did not press it:\n" << shot.output;
+    // In view, the white button shows where the click went.
+    const glm::vec3 seen = probe(shot.image, button);
+    EXPECT_TRUE(seen.r > 200 && seen.g > 200 && seen.b > 200) << "the button at the click: " << describe(seen);
+}
+
 
 } // namespace
 } // namespace cw

@@ -1,5 +1,6 @@
 // The UI model: fill clamping, pointer events and clicks, bound calls, input fields (UTF-8,
-// backspace, passwords), selection, navigation, submit, and buttons loaded from a scene file.
+// backspace, passwords), selection, navigation, submit, buttons loaded from a scene file, and the
+// pointer's hit rule (screen-space over everything; world-space UI by the ray, hidden by walls).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,11 +9,18 @@
 #include <vector>
 
 #include "core/log.h"
+#include "core/log.h"
+#include "core/world.h"
 #include "core/world.h"
 #include "engine/input/input.h"
+#include "engine/input/input.h"
 #include "engine/register_engine.h"
+#include "engine/render/rendering.h"
+#include "engine/ui/ui.h"
 #include "engine/ui/ui.h"
 #include "scene/reflect_build.h"
+#include "scene/reflect_build.h"
+#include "scene/scene_file.h"
 #include "scene/scene_file.h"
 
 namespace cw {
@@ -660,6 +668,230 @@ TEST_F(UiTest, BadOnClickEntriesNameFileObjectAndFieldAndTheRestLoads) {
         w.step(1.0 / 72);
     }
 }
+
+// The pointer's hit rule ---------------------------------------------------------------------------
+//
+// The pointer ray starts at the origin and looks along +z (a camera there, its near plane at the
+// origin) unless a case says otherwise. Objects are scene-file text; a world-space button is 1 m
+// square (100 canvas units at scale 0.01), a wall a drawn box 4 x 4 x 0.2 m.
+
+std::string xyz(glm::vec3 v) {
+    return "[" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + "]";
+}
+// An object at `at` with `components` (and more fields or children after them in `more`).
+std::string object(const std::string& name, glm::vec3 at, const std::string& components,
+                   const std::string& more = "") {
+    return R"({"name": ")" + name + R"(", "position": )" + xyz(at) + R"(, "components": [)" + components + "]" +
+           more + "}";
+}
+// A world-space canvas at `at`, scale 0.01, with `components` beside its Canvas.
+std::string world_canvas(const std::string& name, glm::vec3 at, const std::string& components = "",
+                         const std::string& more = "", const std::string& canvas_fields = "") {
+    return object(name, at,
+                  R"({"type": "Canvas", "renderMode": "WorldSpace")" + canvas_fields + "}" +
+                      (components.empty() ? "" : ", " + components),
+                  R"(, "scale": [0.01, 0.01, 0.01])" + more);
+}
+const std::string kButton = R"({"type": "Button", "size": [100, 100]})";
+std::string world_button(const std::string& canvas, glm::vec3 at, const std::string& canvas_fields = "") {
+    return world_canvas(canvas, at, "", R"(, "children": [{"name": "Knopf", "components": [)" + kButton + "]}]",
+                        canvas_fields);
+}
+std::string wall(glm::vec3 at, const std::string& renderer_fields = "") {
+    return object("Wand", at, R"({"type": "MeshRenderer", "mesh": "box")" + renderer_fields + "}",
+                  R"(, "scale": [4, 4, 0.2])");
+}
+// A screen-space canvas (1280 x 720 units) with a 200-unit square in its middle.
+std::string overlay(const std::string& component) {
+    return R"({"name": "HUD", "components": [{"type": "Canvas"}], "children": [)" +
+           object("Feld", {640, 360, 0}, component) + "]}";
+}
+
+struct HitRuleTest : UiTest {
+    // What the pointer at `screen` with the ray (origin, direction) takes among `objects`, as a
+    // path ("" for nothing); the scene's drawn meshes block the ray.
+    std::string hit(const std::string& objects, glm::vec3 direction = glm::vec3(0, 0, 1),
+                    glm::vec2 screen = glm::vec2(100, 100),
+                    float max_distance = std::numeric_limits<float>::infinity()) {
+        World w{registry()};
+        instantiate_scene(w, parse_scene_text(R"({"objects": [)" + objects + "]}", "scenes/Hit.json"));
+        EXPECT_TRUE(logs.lines().empty()) << logs.lines()[0].text;
+        std::vector<Canvas*> canvases;
+        ui_canvases(w, canvases);
+        Ray ray;
+        ray.direction = glm::normalize(direction);
+        UiPointer pointer;
+        pointer.screen = screen;
+        pointer.ray = &ray;
+        pointer.max_distance = max_distance;
+        pointer.blocker = [&w](const Ray& r, float max) { return drawn_surface_distance(w, r, max); };
+        GameObject* target = ui_pointer_target(ui_hit(canvases, pointer));
+        return target ? target->path() : "";
+    }
+};
+
+TEST_F(HitRuleTest, TheNearestOfWorldSpaceUiAndDrawnMeshesTakesThePointerAndOverlaysLieOverAll) {
+    const std::string sign = world_button("Schild", {0, 0, 5});
+    const std::string box = R"({"type": "MeshRenderer", "mesh": "box"})";
+    const std::string panel = R"({"type": "Image", "size": [300, 300]})";
+    const std::string clear_panel = R"({"type": "Image", "size": [300, 300], "raycastTarget": false})";
+    const std::string hud_button = overlay(R"({"type": "Button", "size": [200, 200]})");
+    const std::string labelled = world_canvas(
+        "Schild", {0, 0, 5}, "",
+        R"(, "children": [{"name": "Knopf", "components": [)" + kButton + R"(], "children": [{"name": "Text",
+            "components": [{"type": "Text", "text": "Ja", "size": [80, 40]}]}]}])");
+    struct Case {
+        const char* what;
+        std::string objects;
+        std::string expected;
+        glm::vec3 direction{0, 0, 1};
+        glm::vec2 screen{100, 100};
+    };
+    const Case cases[] = {
+        {"in front", sign, "/Schild/Knopf"},
+        {"beside the ray", world_button("Schild", {2, 0, 5}), ""},
+        {"seen at a slant, hit on its plane", sign, "/Schild/Knopf", {0.08f, 0, 1}},
+        {"behind a wall", sign + ", " + wall({0, 0, 3}), ""},
+        {"a wall beside the ray", sign + ", " + wall({5, 0, 3}), "/Schild/Knopf"},
+        {"a wall behind the sign", sign + ", " + wall({0, 0, 7}), "/Schild/Knopf"},
+        {"on a wall's face", sign + ", " + wall({0, 0, 5.1f}), "/Schild/Knopf"},
+        {"behind an inactive wall", sign + R"(, {"name": "Aus", "active": false, "children": [)" + wall({0, 0, 3}) + "]}",
+         "/Schild/Knopf"},
+        {"behind a wall whose renderer is off", sign + ", " + wall({0, 0, 3}, R"(, "enabled": false)"), "/Schild/Knopf"},
+        {"from inside a closed mesh (the player's own body)",
+         sign + ", " + object("Koerper", {0, 0, 0}, R"({"type": "MeshRenderer", "mesh": "capsule"})"), "/Schild/Knopf"},
+        {"behind a quad seen from its back",
+         sign + ", " + object("Scheibe", {0, 0, 3}, R"({"type": "MeshRenderer", "mesh": "quad"})",
+                              R"(, "rotation": [0, 180, 0], "scale": [3, 3, 1])"),
+         ""},
+        {"behind the camera", world_button("Schild", {0, 0, -5}), ""},
+        {"behind the camera, looking away", sign, "", {0, 0, -1}},
+        {"edge-on", sign + ", " + world_button("Quer", {0, 0, 3}).insert(1, R"("rotation": [0, 90, 0], )"),
+         "/Schild/Knopf"},
+        {"two canvases, the near one first in the scene",
+         world_button("Nah", {0, 0, 3}) + ", " + world_button("Fern", {0, 0, 6}), "/Nah/Knopf"},
+        {"two canvases, the near one last in the scene",
+         world_button("Fern", {0, 0, 6}) + ", " + world_button("Nah", {0, 0, 3}), "/Nah/Knopf"},
+        {"two canvases, a wall between them",
+         world_button("Fern", {0, 0, 6}) + ", " + wall({0, 0, 4}) + ", " + world_button("Nah", {0, 0, 3}),
+         "/Nah/Knopf"},
+        {"two canvases, the near one behind a wall",
+         world_button("Fern", {0, 0, 9}) + ", " + wall({0, 0, 2}) + ", " + world_button("Nah", {0, 0, 3}), ""},
+        {"the far canvas sorted over the near one",
+         world_button("Fern", {0, 0, 6}, R"(, "sortingOrder": 1)") + ", " + world_button("Nah", {0, 0, 3}),
+         "/Fern/Knopf"},
+        {"a panel without a control in front takes the pointer", sign + ", " + world_canvas("Tafel", {0, 0, 3}, panel),
+         ""},
+        {"a panel that is no raycast target lets it through",
+         sign + ", " + world_canvas("Tafel", {0, 0, 3}, clear_panel), "/Schild/Knopf"},
+        {"the label on a button gives the button", labelled, "/Schild/Knopf"},
+        {"a button drawn over its canvas's panel",
+         world_canvas("Tafel", {0, 0, 5}, panel, R"(, "children": [{"name": "Knopf", "components": [)" + kButton + "]}]"),
+         "/Tafel/Knopf"},
+        {"a panel drawn over a button of its canvas",
+         world_canvas("Tafel", {0, 0, 5}, "",
+                      R"(, "children": [{"name": "Knopf", "components": [)" + kButton +
+                          R"(]}, {"name": "Decke", "components": [)" + panel + "]}]"),
+         ""},
+        {"overlay over world", sign + ", " + hud_button, "/HUD/Feld", {0, 0, 1}, {640, 360}},
+        {"overlay beside the pointer", sign + ", " + hud_button, "/Schild/Knopf", {0, 0, 1}, {100, 100}},
+        {"an overlay panel without a control over world",
+         sign + ", " + overlay(R"({"type": "Image", "size": [200, 200]})"), "", {0, 0, 1}, {640, 360}},
+        {"an overlay button over a wall", wall({0, 0, 3}) + ", " + hud_button, "/HUD/Feld", {0, 0, 1}, {640, 360}},
+        {"a wall's box, closed, in front", sign + ", " + object("Kiste", {0, 0, 2}, box), ""},
+    };
+    for (const Case& c : cases) {
+        logs.clear();
+        EXPECT_EQ(hit(c.objects, c.direction, c.screen), c.expected) << c.what;
+    }
+    // Beyond the far plane nothing is drawn, so nothing takes the pointer there.
+    EXPECT_EQ(hit(sign, {0, 0, 1}, {100, 100}, 4.0f), "") << "beyond the far plane";
+    EXPECT_EQ(hit(sign, {0, 0, 1}, {100, 100}, 6.0f), "/Schild/Knopf");
+}
+
+TEST_F(UiTest, TheHitRuleTakesAnyBlockerAndAWorldRayOnlyWithACamera) {
+    GameObject* canvas = world.create_object("Schild");
+    canvas->add_component<Canvas>()->renderMode = CanvasRenderMode::WorldSpace;
+    canvas->set_position({0, 0, 5});
+    canvas->set_local_scale(glm::vec3(0.01f));
+    auto* button = make<Button>("Knopf", canvas);
+    button->size = {100, 100};
+    std::vector<Canvas*> canvases;
+    ui_canvases(world, canvases);
+    ASSERT_EQ(canvases.size(), 1u);
+    Ray ray; // from the origin along +z
+    UiPointer pointer;
+    EXPECT_EQ(ui_hit(canvases, pointer), nullptr) << "without a ray (no camera) world-space UI takes nothing";
+    pointer.ray = &ray;
+    EXPECT_EQ(ui_hit(canvases, pointer), button) << "without a blocker";
+    float asked = -1;
+    pointer.blocker = [&](const Ray&, float max) {
+        asked = max;
+        return 4.9f;
+    };
+    EXPECT_EQ(ui_hit(canvases, pointer), nullptr) << "a surface 10 cm in front hides it";
+    EXPECT_NEAR(asked, 5.0f, 0.01f) << "the blocker is asked only as far as the farthest element";
+    pointer.blocker = [](const Ray&, float) { return 5.0f - 0.001f; };
+    EXPECT_EQ(ui_hit(canvases, pointer), button) << "a label flush on a face wins over it";
+    ray.origin = {0.6f, 0, 0};
+    EXPECT_EQ(ui_hit(canvases, pointer), nullptr) << "outside its rectangle";
+    EXPECT_NEAR(ray_to_graphic(Ray{{0.4f, 0.4f, 1}, {0, 0, 1}}, *button, 100), 4.0f, 1e-4f);
+    EXPECT_LT(ray_to_graphic(Ray{{0.4f, 0.4f, 1}, {0, 0, 1}}, *button, 3.5f), 0) << "beyond max_distance";
+    EXPECT_EQ(ui_pointer_target(nullptr), nullptr);
+}
+
+TEST_F(UiTest, DrawnSurfacesBlockAsTheyAreDrawn) {
+    auto box = [&](const char* name, glm::vec3 at, glm::vec3 scale, PrimitiveMesh mesh = PrimitiveMesh::Box) {
+        GameObject* o = world.create_object(name);
+        o->set_position(at);
+        o->set_local_scale(scale);
+        o->add_component<MeshRenderer>()->mesh = mesh;
+        return o;
+    };
+    const Ray ray; // from the origin along +z
+    const float inf = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(drawn_surface_distance(world, ray, inf), inf);
+    GameObject* far = box("Fern", {0, 0, 10}, {2, 2, 2});
+    EXPECT_NEAR(drawn_surface_distance(world, ray, inf), 9.0f, 1e-4f) << "the box's front face";
+    EXPECT_EQ(drawn_surface_distance(world, ray, 8.0f), inf) << "not within max_distance";
+    GameObject* sphere = box("Kugel", {0, 0, 5}, {2, 2, 2}, PrimitiveMesh::Sphere);
+    EXPECT_NEAR(drawn_surface_distance(world, ray, inf), 4.0f, 0.01f) << "the sphere's near side";
+    sphere->set_local_scale({-2, 2, 2});
+    EXPECT_NEAR(drawn_surface_distance(world, ray, inf), 4.0f, 0.01f) << "mirrored: still its outside";
+    sphere->get_component<MeshRenderer>()->set_enabled(false);
+    EXPECT_NEAR(drawn_surface_distance(world, ray, inf), 9.0f, 1e-4f) << "a renderer switched off draws nothing";
+    GameObject* around = box("Huelle", {0, 0, 0}, {3, 3, 3});
+    EXPECT_NEAR(drawn_surface_distance(world, ray, inf), 9.0f, 1e-4f) << "a box around the eye shows nothing of itself";
+    around->set_active(false);
+    GameObject* plane = box("Boden", {0, 0, 2}, {1, 1, 1}, PrimitiveMesh::Plane);
+    plane->set_local_euler_angles({90, 0, 0}); // stands up across the ray
+    EXPECT_NEAR(drawn_surface_distance(world, ray, inf), 2.0f, 1e-4f) << "a plane shows both sides";
+    plane->set_local_euler_angles({-90, 0, 0});
+    EXPECT_NEAR(drawn_surface_distance(world, ray, inf), 2.0f, 1e-4f);
+    plane->set_active(false);
+    far->set_position({0, 3, 10});
+    EXPECT_EQ(drawn_surface_distance(world, ray, inf), inf) << "beside the ray";
+}
+
+TEST_F(UiTest, CanvasesAreListedInDrawingOrderWorldSpaceUnderTheScreen) {
+    auto canvas = [&](const char* name, CanvasRenderMode mode, int order = 0) {
+        auto* c = make<Canvas>(name);
+        c->renderMode = mode;
+        c->sortingOrder = order;
+        return c;
+    };
+    Canvas* hud = canvas("HUD", CanvasRenderMode::ScreenSpaceOverlay, 0);
+    Canvas* top = canvas("Oben", CanvasRenderMode::WorldSpace, 1);
+    Canvas* near = canvas("Nah", CanvasRenderMode::WorldSpace);
+    Canvas* far = canvas("Fern", CanvasRenderMode::WorldSpace);
+    Canvas* off = canvas("Aus", CanvasRenderMode::WorldSpace);
+    off->set_enabled(false);
+    make<Canvas>("Innen", &near->game_object()); // nested: belongs to its parent's
+    std::vector<Canvas*> list;
+    ui_canvases(world, list);
+    EXPECT_EQ(list, (std::vector<Canvas*>{near, far, top, hud}));
+}
+
 
 } // namespace
 } // namespace cw

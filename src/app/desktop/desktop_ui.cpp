@@ -31,20 +31,6 @@ glm::vec2 at(const glm::vec2 p[4], float u, float v) {
     return bottom + (top - bottom) * v;
 }
 
-float cross2(glm::vec2 a, glm::vec2 b) { return a.x * b.y - a.y * b.x; }
-
-bool inside(const glm::vec2 p[4], glm::vec2 q) {
-    int sign = 0;
-    for (int i = 0; i < 4; ++i) {
-        const float c = cross2(p[(i + 1) % 4] - p[i], q - p[i]);
-        if (c == 0) continue;
-        const int s = c > 0 ? 1 : -1;
-        if (sign == 0) sign = s;
-        else if (s != sign) return false;
-    }
-    return true;
-}
-
 Color tint(const Selectable& s, bool pressed_here) {
     Color c = s.color;
     SelectionState state = s.state();
@@ -152,25 +138,14 @@ glm::vec2 UiPainter::canvas_to_window(glm::vec2 c, int width, int height) const 
     return {ox + c.x * s, height - (oy + c.y * s)};
 }
 
-UiPainter::Quad UiPainter::place(const Graphic& g, bool world_space) const {
+UiPainter::Quad UiPainter::place(const Graphic& g) const {
     Quad q{};
     const GameObject& o = g.game_object();
     const glm::vec2 h = g.size * 0.5f;
     const glm::vec3 local[4] = {{-h.x, -h.y, 0}, {h.x, -h.y, 0}, {h.x, h.y, 0}, {-h.x, h.y, 0}};
-    if (world_space) {
-        Camera* cam = Camera::main(*world_);
-        if (!cam) return q;
-        const glm::vec2 view = glm::vec2(cam->pixel_size());
-        for (int i = 0; i < 4; ++i) {
-            const glm::vec3 s = cam->world_to_screen_point(o.transform_point(local[i]));
-            if (s.z <= cam->nearClipPlane) return q; // behind the camera: not drawn
-            q.p[i] = {s.x * width_ / view.x, height_ - s.y * height_ / view.y};
-        }
-    } else {
-        for (int i = 0; i < 4; ++i) {
-            const glm::vec3 w = o.transform_point(local[i]);
-            q.p[i] = canvas_to_window({w.x, w.y}, width_, height_);
-        }
+    for (int i = 0; i < 4; ++i) {
+        const glm::vec3 w = o.transform_point(local[i]);
+        q.p[i] = canvas_to_window({w.x, w.y}, width_, height_);
     }
     q.scale = g.size.y > 0 ? glm::length(q.p[3] - q.p[0]) / g.size.y
                            : std::min(width_ / kRefWidth, height_ / kRefHeight);
@@ -178,28 +153,10 @@ UiPainter::Quad UiPainter::place(const Graphic& g, bool world_space) const {
     return q;
 }
 
-void UiPainter::gather_canvases(World& world) {
-    canvases_.clear();
-    // Top-level canvases in scene order; nested ones are drawn with their parents.
-    struct Walk {
-        std::vector<Canvas*>& out;
-        void operator()(GameObject& o) {
-            if (!o.active_in_hierarchy()) return;
-            if (Canvas* c = o.get_component<Canvas>(); c && c->enabled()) {
-                out.push_back(c);
-                return;
-            }
-            for (GameObject* child : o.children()) (*this)(*child);
-        }
-    } walk{canvases_};
-    for (GameObject* r : world.roots()) walk(*r);
-    // World-space canvases under the screen-space ones, then by sorting order (stable).
-    auto key = [](const Canvas* c) {
-        return std::pair(c->renderMode == CanvasRenderMode::WorldSpace ? 0 : 1, c->sortingOrder);
-    };
-    for (size_t i = 1; i < canvases_.size(); ++i)
-        for (size_t j = i; j > 0 && key(canvases_[j]) < key(canvases_[j - 1]); --j)
-            std::swap(canvases_[j], canvases_[j - 1]);
+glm::vec2 UiPainter::window_to_canvas(glm::vec2 p, int width, int height) const {
+    const float s = std::min(width / kRefWidth, height / kRefHeight);
+    const float ox = (width - kRefWidth * s) * 0.5f, oy = (height - kRefHeight * s) * 0.5f;
+    return {(p.x - ox) / s, (height - p.y - oy) / s};
 }
 
 void UiPainter::walk(GameObject& object, bool world_space) {
@@ -207,17 +164,8 @@ void UiPainter::walk(GameObject& object, bool world_space) {
     for (const auto& c : object.components()) {
         const auto* g = dynamic_cast<const Graphic*>(c.get());
         if (!g || !g->enabled()) continue;
-        if (world_space && !hit_mode_) {
-            paint_world(*g);
-            continue;
-        }
-        const Quad q = place(*g, world_space);
-        if (!q.valid) continue;
-        if (hit_mode_) {
-            if (g->raycastTarget && inside(q.p, hit_point_)) hit_ = g;
-        } else {
-            paint(*g, q);
-        }
+        if (world_space) paint_world(*g);
+        else paint(*g, place(*g));
     }
     for (GameObject* child : object.children()) walk(*child, world_space);
 }
@@ -229,8 +177,8 @@ void UiPainter::draw(World& world, ImDrawList* list, int width, int height, cons
     width_ = width, height_ = height;
     pressed_ = pressed;
     time_ = time;
-    hit_mode_ = false;
-    gather_canvases(world);
+    // The order they are drawn in is the order the pointer's hit rule reads them in (ui.h).
+    ui_canvases(world, canvases_);
     begin_world_ui(world);
     for (Canvas* c : canvases_) walk(c->game_object(), c->renderMode == CanvasRenderMode::WorldSpace);
     end_world_ui();
@@ -294,20 +242,28 @@ void UiPainter::end_world_ui() {
 }
 
 GameObject* UiPainter::hit(World& world, glm::vec2 p, int width, int height) {
-    world_ = &world;
-    width_ = width, height_ = height;
-    hit_mode_ = true;
-    hit_point_ = p;
-    hit_ = nullptr;
-    gather_canvases(world);
-    for (Canvas* c : canvases_) walk(c->game_object(), c->renderMode == CanvasRenderMode::WorldSpace);
-    hit_mode_ = false;
-    if (!hit_) return nullptr;
-    for (GameObject* o = &hit_->game_object(); o; o = o->parent()) {
-        if (o->get_component<Selectable>() || o->get_component<EventTrigger>()) return o;
-        if (o->get_component<Canvas>()) break;
+    Camera* camera = Camera::main(world);
+    ui_canvases(world, canvases_);
+    UiPointer pointer;
+    pointer.screen = window_to_canvas(p, width, height);
+    Ray ray;
+    if (camera && width > 0 && height > 0) {
+        // The ray from the camera that draws the view through the pixel (the camera's view has
+        // the window's size; rows count up there), from the near plane on and up to the far one.
+        const glm::vec2 view(camera->pixel_size());
+        ray = camera->screen_point_to_ray({p.x * view.x / width, (height - p.y) * view.y / height});
+        const float along = glm::dot(ray.direction, camera->game_object().forward());
+        if (along > 0 && std::isfinite(ray.direction.x) && std::isfinite(ray.origin.x)) {
+            pointer.ray = &ray;
+            pointer.max_distance = std::max(0.0f, camera->farClipPlane - camera->nearClipPlane) / along;
+            // What hides world-space UI is what the 3D pass draws into the depth buffer before it:
+            // the meshes, not the colliders (ui.h, drawn_surface_distance).
+            pointer.blocker = [&world](const Ray& r, float max) {
+                return drawn_surface_distance(world, r, max);
+            };
+        }
     }
-    return nullptr;
+    return ui_pointer_target(ui_hit(canvases_, pointer));
 }
 
 namespace {

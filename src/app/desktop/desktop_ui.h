@@ -1,7 +1,8 @@
 // The desktop's UI drawing: screen-space and world-space canvases with their texts, images (their
 // sprites' pixels or plain, with horizontal, vertical and radial fill), buttons, input fields, sliders and the selection
 // highlight, drawn into a Dear ImGui draw list; and the pointer hit test that finds the UI object
-// under the mouse. ImGui stays inside desktop_ui.cpp.
+// under the mouse (the rule itself is engine/ui/ui.h's ui_hit, so tests reach it without a window).
+// ImGui stays inside desktop_ui.cpp.
 //
 // Screen-space canvases are laid out for a 1280 x 720 view (canvas units are pixels there) and
 // scaled uniformly to the window, centred; world-space canvases are placed in the world by their
@@ -45,13 +46,15 @@ public:
     void draw(World& world, ImDrawList* list, int width, int height, const GameObject* pressed, double time);
     // The world-space canvases of the last draw(), for SceneRenderer::draw.
     const WorldUiMesh& world_ui() const { return world_ui_; }
-    // The object that takes pointer events at window pixel `p` (origin top left): the topmost
-    // raycast target under it, or its nearest ancestor with a control or event trigger;
-    // nullptr when there is none.
+    // The object that takes pointer events at window pixel `p` (origin top left), by the hit
+    // rule of ui.h (ui_hit, then ui_pointer_target): a screen-space target under the pixel, else
+    // the world-space target the main camera's ray through it meets first, unless a drawn mesh
+    // stands nearer; nullptr when there is none.
     GameObject* hit(World& world, glm::vec2 p, int width, int height);
 
-    // Window pixels (origin top left) of a point in screen-space canvas units.
+    // Window pixels (origin top left) of a point in screen-space canvas units, and back.
     glm::vec2 canvas_to_window(glm::vec2 canvas, int width, int height) const;
+    glm::vec2 window_to_canvas(glm::vec2 window, int width, int height) const;
 
 private:
     struct Quad {
@@ -59,10 +62,9 @@ private:
         float scale;    // window pixels per canvas unit, along the element's height
         bool valid;
     };
-    void gather_canvases(World& world);
     void walk(GameObject& object, bool world_space);
     void paint(const Graphic& g, const Quad& q);
-    Quad place(const Graphic& g, bool world_space) const;
+    Quad place(const Graphic& g) const; // a screen-space element
     void begin_world_ui(World& world);
     void paint_world(const Graphic& g);
     void end_world_ui();
@@ -79,10 +81,6 @@ private:
     ImDrawList* world_list_ = nullptr;
     const Camera* world_camera_ = nullptr;
     WorldUiMesh world_ui_;
-    // Hit testing instead of drawing.
-    bool hit_mode_ = false;
-    glm::vec2 hit_point_{0.0f};
-    const Graphic* hit_ = nullptr;
 
     ImFont* fonts_[4][2] = {};
     TextureCache* textures_ = nullptr; // style (normal, bold, italic, bold italic) x size (small, large)

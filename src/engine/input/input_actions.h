@@ -49,7 +49,7 @@ struct CallbackContext {
 // One of the three events of an action: an ordered list of (component, handler) pairs, called in
 // the order added. An entry removed while the event is being raised is still called in that raise
 // if it was present when the raise began; an entry added during a raise is first called by the
-// next raise (the rule of platform/event.h). Adding a pair twice calls it twice; remove() drops
+// next raise (the rule of core/event.h). Adding a pair twice calls it twice; remove() drops
 // the latest matching pair only.
 class ActionEvent {
 public:

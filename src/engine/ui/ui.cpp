@@ -1,12 +1,26 @@
 #include "engine/ui/ui.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
+#include <utility>
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtx/quaternion.hpp>
+#include <glm/mat3x3.hpp>
+#include <glm/mat4x4.hpp>
 
 #include "core/log.h"
+#include "core/log.h"
+#include "core/reflect.h"
 #include "core/reflect.h"
 #include "core/world.h"
+#include "core/world.h"
 #include "engine/input/input.h"
+#include "engine/input/input.h"
+#include "engine/render/rendering.h"
 
 namespace cw {
 namespace {
@@ -394,6 +408,272 @@ void UiSystem::dispatch(const Input& input) {
     // The backspace key, unless the front end already sent it as "\b" in the typed text.
     if (input.key_down(Key::backspace) && typed.find('\b') == std::string::npos)
         if (InputField* f = focused_.get(); f && f->can_select()) f->type("\b");
+}
+
+// Pointer hit testing -----------------------------------------------------------------------------
+
+namespace {
+
+constexpr float kNoHit = -1.0f;
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// The object's local pose as a matrix, composed as GameObject::local_to_world does, so that a
+// walk down the tree gets the same world matrices without recomputing each parent chain.
+glm::mat4 local_matrix(const GameObject& o) {
+    return glm::translate(glm::mat4(1.0f), o.local_position()) * glm::toMat4(o.local_rotation()) *
+           glm::scale(glm::mat4(1.0f), o.local_scale());
+}
+
+float cross2(glm::vec2 a, glm::vec2 b) { return a.x * b.y - a.y * b.x; }
+
+// Whether q lies in the convex quad p (either winding), edges included.
+bool inside(const std::array<glm::vec2, 4>& p, glm::vec2 q) {
+    int sign = 0;
+    for (int i = 0; i < 4; ++i) {
+        const float c = cross2(p[(i + 1) % 4] - p[i], q - p[i]);
+        if (c == 0) continue;
+        const int s = c > 0 ? 1 : -1;
+        if (sign == 0) sign = s;
+        else if (s != sign) return false;
+    }
+    return true;
+}
+
+// The element's rectangle on its plane: the ray meets the plane through the object's origin
+// spanned by its (scaled) x and y axes, then the point's coordinates along those axes (which a
+// parent's non-uniform scale may shear) must lie within half the size.
+float ray_to_rect(const Ray& ray, const glm::mat4& m, glm::vec2 size, float max_distance) {
+    const glm::vec3 ax(m[0]), ay(m[1]), o(m[3]);
+    const glm::vec3 n = glm::cross(ax, ay);
+    const float nn = glm::dot(n, n);
+    const float denom = glm::dot(n, ray.direction);
+    if (!(nn > 0) || !std::isfinite(nn)) return kNoHit;           // no area
+    if (std::abs(denom) <= 1e-7f * std::sqrt(nn)) return kNoHit; // edge-on
+    const float t = glm::dot(n, o - ray.origin) / denom;
+    if (!(t >= 0) || t > max_distance) return kNoHit; // behind the near plane, or beyond the far one
+    const glm::vec3 p = ray.origin + ray.direction * t - o;
+    const float u = glm::dot(p, glm::cross(ay, n)) / nn, v = glm::dot(p, glm::cross(n, ax)) / nn;
+    const glm::vec2 h = glm::abs(size) * 0.5f;
+    if (std::abs(u) > h.x || std::abs(v) > h.y) return kNoHit;
+    return t;
+}
+
+struct WorldCandidate {
+    const Graphic* graphic;
+    float distance;
+    size_t canvas; // index into the canvas list
+};
+
+// The raycast targets of a canvas's subtree in drawing order (components in order, then the
+// children), as the front end draws them.
+template <class Visit>
+void each_target(const GameObject& o, const glm::mat4& m, Visit& visit) {
+    if (!o.active_in_hierarchy()) return;
+    for (const auto& c : o.components()) {
+        const auto* g = dynamic_cast<const Graphic*>(c.get());
+        if (g && g->enabled() && g->raycastTarget) visit(*g, m);
+    }
+    for (const GameObject* child : o.children()) each_target(*child, m * local_matrix(*child), visit);
+}
+
+// A primitive's triangles and bounds, made once.
+struct BlockerMesh {
+    PrimitiveGeometry geometry;
+    glm::vec3 lo{kInf}, hi{-kInf};
+    bool closed = true;
+};
+const BlockerMesh& blocker_mesh(PrimitiveMesh mesh) {
+    static const std::array<BlockerMesh, 6> meshes = [] {
+        std::array<BlockerMesh, 6> out;
+        for (int i = 0; i < 6; ++i) {
+            const auto kind = static_cast<PrimitiveMesh>(i);
+            BlockerMesh& b = out[static_cast<size_t>(i)];
+            b.geometry = primitive_geometry(kind);
+            b.closed = is_closed(kind);
+            for (const PrimitiveVertex& v : b.geometry.vertices)
+                b.lo = glm::min(b.lo, v.position), b.hi = glm::max(b.hi, v.position);
+        }
+        return out;
+    }();
+    return meshes[static_cast<size_t>(mesh)];
+}
+
+// Whether the ray passes through the box lo..hi between 0 and `max_distance` (slabs).
+bool ray_crosses_box(const Ray& ray, glm::vec3 lo, glm::vec3 hi, float max_distance) {
+    float near = 0, far = max_distance;
+    for (int k = 0; k < 3; ++k) {
+        const float o = ray.origin[k], d = ray.direction[k];
+        if (std::abs(d) < 1e-12f) {
+            if (o < lo[k] || o > hi[k]) return false;
+            continue;
+        }
+        float a = (lo[k] - o) / d, b = (hi[k] - o) / d;
+        if (a > b) std::swap(a, b);
+        near = std::max(near, a), far = std::min(far, b);
+        if (near > far) return false;
+    }
+    return true;
+}
+
+// The nearest triangle of one renderer along the ray, nearer than `best`.
+float ray_to_mesh(const Ray& ray, const glm::mat4& m, const BlockerMesh& mesh, float best) {
+    // The world box around the posed bounds, grown a little so that a flat plane or quad (no
+    // thickness) is not lost to rounding; most renderers end here.
+    glm::vec3 lo(kInf), hi(-kInf);
+    for (int i = 0; i < 8; ++i) {
+        const glm::vec3 corner((i & 1) ? mesh.hi.x : mesh.lo.x, (i & 2) ? mesh.hi.y : mesh.lo.y,
+                               (i & 4) ? mesh.hi.z : mesh.lo.z);
+        const glm::vec3 w(m * glm::vec4(corner, 1.0f));
+        lo = glm::min(lo, w), hi = glm::max(hi, w);
+    }
+    const glm::vec3 grow(1e-4f + 1e-6f * glm::length(hi - lo));
+    if (!ray_crosses_box(ray, lo - grow, hi + grow, best)) return best;
+    // A mirroring scale turns the winding round; the outward side stays the drawn one.
+    const float outward = glm::determinant(glm::mat3(m)) < 0 ? -1.0f : 1.0f;
+    const auto& vs = mesh.geometry.vertices;
+    const auto& is = mesh.geometry.indices;
+    for (size_t i = 0; i + 2 < is.size(); i += 3) {
+        const glm::vec3 a(m * glm::vec4(vs[is[i]].position, 1.0f));
+        const glm::vec3 b(m * glm::vec4(vs[is[i + 1]].position, 1.0f));
+        const glm::vec3 c(m * glm::vec4(vs[is[i + 2]].position, 1.0f));
+        const glm::vec3 e1 = b - a, e2 = c - a;
+        // A closed mesh shows only the faces turned towards the camera.
+        if (mesh.closed && outward * glm::dot(glm::cross(e1, e2), ray.direction) >= 0) continue;
+        // Moeller-Trumbore.
+        const glm::vec3 pv = glm::cross(ray.direction, e2);
+        const float det = glm::dot(e1, pv);
+        if (std::abs(det) < 1e-12f) continue;
+        const float inv = 1.0f / det;
+        const glm::vec3 tv = ray.origin - a;
+        const float u = glm::dot(tv, pv) * inv;
+        if (u < 0 || u > 1) continue;
+        const glm::vec3 qv = glm::cross(tv, e1);
+        const float v = glm::dot(ray.direction, qv) * inv;
+        if (v < 0 || u + v > 1) continue;
+        const float t = glm::dot(e2, qv) * inv;
+        if (t >= 0 && t < best) best = t;
+    }
+    return best;
+}
+
+void blockers_in(const GameObject& o, const glm::mat4& m, const Ray& ray, float& best) {
+    if (!o.active_in_hierarchy()) return;
+    for (const auto& c : o.components()) {
+        const auto* r = dynamic_cast<const MeshRenderer*>(c.get());
+        if (r && r->enabled()) best = ray_to_mesh(ray, m, blocker_mesh(r->mesh), best);
+    }
+    for (const GameObject* child : o.children()) blockers_in(*child, m * local_matrix(*child), ray, best);
+}
+
+} // namespace
+
+float ui_surface_tolerance(float distance) { return 0.002f + 0.001f * std::abs(distance); }
+
+void ui_canvases(World& world, std::vector<Canvas*>& out) {
+    out.clear();
+    // Top-level canvases in scene order; nested ones are drawn with their parents.
+    struct Walk {
+        std::vector<Canvas*>& out;
+        void operator()(GameObject& o) {
+            if (!o.active_in_hierarchy()) return;
+            if (Canvas* c = o.get_component<Canvas>(); c && c->enabled()) {
+                out.push_back(c);
+                return;
+            }
+            for (GameObject* child : o.children()) (*this)(*child);
+        }
+    } walk{out};
+    for (GameObject* r : world.roots()) walk(*r);
+    // World-space canvases under the screen-space ones, then by sorting order. Insertion sort:
+    // stable, and the lists are short.
+    auto key = [](const Canvas* c) {
+        return std::pair(c->renderMode == CanvasRenderMode::WorldSpace ? 0 : 1, c->sortingOrder);
+    };
+    for (size_t i = 1; i < out.size(); ++i)
+        for (size_t j = i; j > 0 && key(out[j]) < key(out[j - 1]); --j) std::swap(out[j], out[j - 1]);
+}
+
+float ray_to_graphic(const Ray& ray, const Graphic& g, float max_distance) {
+    return ray_to_rect(ray, g.game_object().local_to_world(), g.size, max_distance);
+}
+
+const Graphic* ui_hit(const std::vector<Canvas*>& canvases, const UiPointer& pointer) {
+    // Screen-space canvases over everything: the last target drawn under the pointer.
+    const Graphic* overlay = nullptr;
+    for (const Canvas* c : canvases) {
+        if (c->renderMode == CanvasRenderMode::WorldSpace) continue;
+        auto visit = [&](const Graphic& g, const glm::mat4& m) {
+            const glm::vec2 h = g.size * 0.5f;
+            std::array<glm::vec2, 4> q;
+            const glm::vec2 corners[4] = {{-h.x, -h.y}, {h.x, -h.y}, {h.x, h.y}, {-h.x, h.y}};
+            for (size_t i = 0; i < 4; ++i) q[i] = glm::vec2(m * glm::vec4(corners[i], 0.0f, 1.0f));
+            if (inside(q, pointer.screen)) overlay = &g;
+        };
+        const GameObject& o = c->game_object();
+        each_target(o, o.local_to_world(), visit);
+    }
+    if (overlay || !pointer.ray) return overlay;
+
+    // World-space canvases: every target the ray meets in front of the camera.
+    thread_local std::vector<WorldCandidate> found;
+    found.clear();
+    const Ray& ray = *pointer.ray;
+    float farthest = 0;
+    for (size_t i = 0; i < canvases.size(); ++i) {
+        const Canvas* c = canvases[i];
+        if (c->renderMode != CanvasRenderMode::WorldSpace) continue;
+        auto visit = [&](const Graphic& g, const glm::mat4& m) {
+            const float t = ray_to_rect(ray, m, g.size, pointer.max_distance);
+            if (t < 0) return;
+            found.push_back({&g, t, i});
+            farthest = std::max(farthest, t);
+        };
+        const GameObject& o = c->game_object();
+        each_target(o, o.local_to_world(), visit);
+    }
+    if (found.empty()) return nullptr;
+    // What hides them: asked once, only as far as the farthest of them.
+    const float reach = farthest + ui_surface_tolerance(farthest);
+    const float wall = pointer.blocker ? pointer.blocker(ray, reach) : kInf;
+    // Per canvas the last target drawn that the scene leaves in view (`found` holds the canvases'
+    // targets one canvas after the other, each in drawing order); across canvases the higher
+    // sorting order, then the nearer, then the later drawn.
+    const WorldCandidate* best = nullptr;
+    auto offer = [&](const WorldCandidate* w) {
+        if (!w) return;
+        const int order = canvases[w->canvas]->sortingOrder;
+        if (!best) {
+            best = w;
+            return;
+        }
+        const int best_order = canvases[best->canvas]->sortingOrder;
+        if (order > best_order ||
+            (order == best_order && w->distance <= best->distance + ui_surface_tolerance(w->distance)))
+            best = w;
+    };
+    const WorldCandidate* top = nullptr; // of the canvas being read
+    for (const WorldCandidate& w : found) {
+        if (top && w.canvas != top->canvas) offer(top), top = nullptr;
+        if (w.distance > wall + ui_surface_tolerance(w.distance)) continue; // behind a surface
+        top = &w;
+    }
+    offer(top);
+    return best ? best->graphic : nullptr;
+}
+
+GameObject* ui_pointer_target(const Graphic* hit) {
+    if (!hit) return nullptr;
+    for (GameObject* o = &hit->game_object(); o; o = o->parent()) {
+        if (o->get_component<Selectable>() || o->get_component<EventTrigger>()) return o;
+        if (o->get_component<Canvas>()) break;
+    }
+    return nullptr;
+}
+
+float drawn_surface_distance(World& world, const Ray& ray, float max_distance) {
+    float best = max_distance;
+    for (const GameObject* root : world.roots()) blockers_in(*root, local_matrix(*root), ray, best);
+    return best < max_distance ? best : kInf;
 }
 
 } // namespace cw

@@ -1,16 +1,20 @@
 // The UI model: canvases, text labels, images with fill, buttons, input fields, sliders,
-// per-object event-trigger lists, the current selection and each control's up/down neighbours.
+// per-object event-trigger lists, the current selection and each control's up/down neighbours,
+// and the pointer's hit rule (which element a pointer is over, screen-space and world-space).
 // Drawing comes from the front end; this is what the components read and write.
 //
 // UI elements are placed by their objects' poses like any other object; `size` is the element's
 // width and height in canvas units (pixels on a screen-space canvas).
 #pragma once
 
+#include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
 #include "core/component.h"
@@ -23,6 +27,7 @@ namespace cw {
 class TypeRegistry;
 
 using Color = glm::vec4; // r, g, b, a in 0..1
+struct Ray; // rendering.h
 
 struct PointerEvent {
     GameObject* target = nullptr;
@@ -262,5 +267,70 @@ inline UiSystem& World::ui() { return service<UiSystem>(); }
 
 // Registers the UI component types with their scene fields.
 void register_ui(TypeRegistry& registry);
+// Pointer hit testing -----------------------------------------------------------------------------
+//
+// Which UI element a pointer is over (the desktop's mouse, or its cross while captured). One rule,
+// made to agree with what the player sees:
+// - Screen-space canvases (overlay and camera mode) lie over everything: the topmost raycast
+//   target among them under the pointer wins, the last one drawn.
+// - Else the ray from the rendering camera through the pointer meets the raycast targets of the
+//   world-space canvases in their own planes, within their rectangles, in front of the camera
+//   (from the near plane on, up to the far plane). A canvas behind the camera never takes it.
+// - The scene's surfaces hide what is behind them: an element farther along the ray than the
+//   nearest blocking surface is out of reach (ui_surface_tolerance lets a label flush on a face
+//   win over the face, as the drawing pulls it towards the camera).
+// - Of the world-space canvases left, a higher sortingOrder wins (it is drawn over the others),
+//   then the nearest along the ray; at the same distance the one drawn later. Within one canvas
+//   the element drawn last (hierarchy order) wins, as it is painted over the others. (The desktop
+//   paints world-space canvases in ui_canvases' order, testing them against the scene's depth but
+//   not against each other: where two overlap at different depths and the farther comes later,
+//   the picture shows it over the nearer one while the pointer takes the nearer one.)
+// A raycast target without a control still takes the hit: a panel stops the pointer reaching
+// what lies behind it (ui_pointer_target then gives nothing).
+
+// The nearest surface along `ray` that hides world-space UI behind it, up to `max_distance`
+// metres along the ray; infinity when there is none within it.
+using RayBlocker = std::function<float(const Ray& ray, float max_distance)>;
+
+// How far in front of a blocking surface (metres along the ray) an element still wins over it:
+// 2 mm, and one part in a thousand of its distance for the float error of far-away poses.
+float ui_surface_tolerance(float distance);
+
+struct UiPointer {
+    glm::vec2 screen{0.0f};  // on screen-space canvases: canvas units, origin bottom left
+    const Ray* ray = nullptr; // from the camera through the pointer, origin on the near plane;
+                              // nullptr without a camera (world-space UI is not drawn then)
+    float max_distance = std::numeric_limits<float>::infinity(); // along the ray: the far plane
+    RayBlocker blocker;       // what hides world-space UI; empty: nothing does
+};
+
+// The top-level enabled canvases on active objects in the order they are drawn, bottom first:
+// the world-space ones, then the others, each by sortingOrder and in scene order within the same
+// order. A canvas inside another one belongs to its parent's.
+void ui_canvases(World& world, std::vector<Canvas*>& out);
+
+// The raycast target (an enabled Graphic with raycastTarget on an active object) that the pointer
+// is over among `canvases` (ui_canvases' list, or any list in that order), by the rule above;
+// nullptr when there is none.
+const Graphic* ui_hit(const std::vector<Canvas*>& canvases, const UiPointer& pointer);
+
+// The object that takes pointer events for a hit: the hit's object or its nearest ancestor with
+// a control (Selectable) or an EventTrigger, up to its canvas; nullptr when there is none.
+GameObject* ui_pointer_target(const Graphic* hit);
+
+// Where `ray` meets the rectangle of `g` (its size, centred on its object, in the object's x-y
+// plane), in metres along the ray from its origin, within 0..max_distance; negative when it
+// does not.
+float ray_to_graphic(const Ray& ray, const Graphic& g, float max_distance);
+
+// The nearest drawn surface along `ray`, up to `max_distance` (infinity when none is nearer):
+// every enabled MeshRenderer on an active object, its primitive's triangles posed by the
+// object, as the desktop's 3D pass draws them into the depth buffer that hides world-space UI.
+// Closed primitives (box, sphere, cylinder, capsule) count from outside only (their back faces
+// are not drawn: from inside a box nothing of it shows); planes and quads from both sides.
+// The blocker for UiPointer, chosen over the physics ray cast because it agrees with the picture:
+// colliders would let the pointer through drawn walls that have none (the district's buildings,
+// the pizzeria front with its sign) and stop it at colliders nothing draws (the mall's bounds).
+float drawn_surface_distance(World& world, const Ray& ray, float max_distance);
 
 } // namespace cw

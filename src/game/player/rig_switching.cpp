@@ -142,16 +142,49 @@ Camera* WheelchairMovement::main_camera() {
     return cam;
 }
 
+CharacterController* WheelchairMovement::controller() {
+    // Looked up again only while there is none: a rig without one costs a scan of its components.
+    if (!controller_) controller_ = game_object().get_component<CharacterController>();
+    return controller_.get();
+}
+
+void WheelchairMovement::on_enable() {
+    // Back in the chair: no fall left over from the last time.
+    vertical_speed_ = 0;
+    grounded_ = false;
+}
+
 void WheelchairMovement::on_update() {
-    if (!moveAction) return;
-    glm::vec4 value = moveAction->value();
-    glm::vec2 stick(value.x, value.y);
-    if (glm::dot(stick, stick) < 1e-10f) return;
-    Camera* cam = main_camera();
-    if (!cam) return;
-    GameObject& view = cam->game_object();
-    game_object().translate(wheelchair_step(stick, view.forward(), view.right(), speed, world().clock().delta_time()),
-                            true);
+    glm::vec2 stick(0.0f);
+    if (moveAction) {
+        glm::vec4 value = moveAction->value();
+        stick = glm::vec2(value.x, value.y);
+    }
+    const bool rolling = glm::dot(stick, stick) >= 1e-10f;
+    const float dt = world().clock().delta_time();
+    CharacterController* cc = controller();
+    if (!cc) {
+        // No controller: the direct move, through everything and at the same height.
+        if (!rolling) return;
+        Camera* cam = main_camera();
+        if (!cam) return;
+        GameObject& view = cam->game_object();
+        game_object().translate(wheelchair_step(stick, view.forward(), view.right(), speed, dt), true);
+        return;
+    }
+    if (!cc->is_active_and_enabled() || dt <= 0) return;
+    glm::vec3 step(0.0f);
+    if (rolling)
+        if (Camera* cam = main_camera()) {
+            GameObject& view = cam->game_object();
+            step = wheelchair_step(stick, view.forward(), view.right(), speed, dt);
+        }
+    // Gravity as the desktop player has it: the fall speed grows until the ground stops it.
+    vertical_speed_ += world().physics().gravity().y * dt;
+    const std::uint8_t flags = cc->Move(step + glm::vec3(0.0f, vertical_speed_ * dt, 0.0f));
+    grounded_ = (flags & CollidedBelow) != 0;
+    if (grounded_ && vertical_speed_ < 0) vertical_speed_ = 0;
+    if ((flags & CollidedAbove) && vertical_speed_ > 0) vertical_speed_ = 0;
 }
 
 // RotateWheelchair --------------------------------------------------------------------------------

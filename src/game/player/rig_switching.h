@@ -1,7 +1,8 @@
 // Player rigs and switching between them: the walking rig, the counting rig and the wheelchair rig
 // are trees of scene objects; switching activates one tree and deactivates another, so each rig's
 // button bindings are live only while its tree is active. Also the wheelchair's own motion: rolling
-// with the stick relative to the view, and turning the wheelchair model with the head.
+// with the stick relative to the view (through the rig's CharacterController, with gravity; moved
+// directly only on a rig without one), and turning the wheelchair model with the head.
 //
 // The switching components must sit outside the trees they switch (a component inside a tree it
 // deactivates loses its own bindings with it).
@@ -19,6 +20,7 @@
 namespace cw {
 
 class Camera;
+class CharacterController;
 class Collider;
 class XRController;
 struct FieldInfo;
@@ -97,18 +99,33 @@ private:
 
 // Rolls its own object with the current stick value of `moveAction` (read every frame, no
 // handlers; the scene's input set-up enables the action), relative to the main camera's heading.
-// Moves directly: no collisions, the height stays.
+// It rolls through the CharacterController on its object, as FirstPersonController walks: the
+// step and a fall that gravity builds up go to CharacterController::Move, so walls, houses and the
+// district's boundary walls stop it (it slides along them), it follows the ground and falls off
+// an edge, and with the stick at rest it still settles onto the ground. A controller that is not
+// live (disabled) leaves it standing. Fallback: only on an object without a CharacterController
+// it moves the object directly, with no collisions and at the height it has.
 class WheelchairMovement : public Component {
 public:
     float speed = 2.0f; // m/s at full deflection
     InputActionRef moveAction;
 
+    // Through the controller: the vertical speed that gravity has built up (m/s along y, negative
+    // while falling, 0 on the ground) and whether the last move ended on the ground.
+    float vertical_speed() const { return vertical_speed_; }
+    bool grounded() const { return grounded_; }
+
 protected:
+    void on_enable() override;
     void on_update() override;
 
 private:
     Camera* main_camera(); // the cached main camera while it stays live, else looked up again
+    CharacterController* controller(); // the cached one on this object, else looked up again
     Handle<Camera> camera_;
+    Handle<CharacterController> controller_;
+    float vertical_speed_ = 0;
+    bool grounded_ = false;
 };
 
 // Turns its own object to the head's heading (the camera's forward, flattened), every frame.

@@ -95,6 +95,7 @@ BoundaryChange boundary_step(bool& beyond, bool test) {
 }
 
 void MakeBlockadeVisible::on_start() {
+    follow_main_ = !vrCamera;
     if (!vrCamera) {
         if (Camera* main = Camera::main(world())) vrCamera = &main->game_object();
         if (!vrCamera)
@@ -107,6 +108,8 @@ void MakeBlockadeVisible::on_update() { CheckCameraPosition(); }
 
 void MakeBlockadeVisible::CheckCameraPosition() {
     GameObject* camera = vrCamera.get();
+    if (follow_main_ && (!camera || !camera->active_in_hierarchy()))
+        if (Camera* main = Camera::main(world())) camera = (vrCamera = &main->game_object()).get();
     if (!camera) return;
     const glm::vec3 p = camera->position();
     struct Row {

@@ -60,7 +60,8 @@ BoundaryChange boundary_step(bool& beyond, bool test);
 
 // Watches the camera every frame against four boundaries (x and z, upper and lower). Crossing one
 // shows its wall and starts its sound from the beginning; coming back hides the wall and leaves
-// the sound playing. Walls and sounds are optional. Without `vrCamera` the main camera is used.
+// the sound playing. Walls and sounds are optional. Without `vrCamera` the main camera is used:
+// the one that renders now, so after a rig switch (into the wheelchair) the new rig's camera.
 class MakeBlockadeVisible : public Component {
 public:
     Handle<Renderer> rendBlock;      // x >= triggerAboveXValue
@@ -86,6 +87,9 @@ public:
 protected:
     void on_start() override;
     void on_update() override;
+
+private:
+    bool follow_main_ = false;
 };
 
 // On a wall with a renderer, a sound source and a trigger volume: hidden from the first frame,

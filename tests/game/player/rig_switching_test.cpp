@@ -1,5 +1,7 @@
 // Rig switching: bindings live only in the active rig, the wheelchair camera's prompt condition and
-// its release-only way back, the wheelchair's stick rule and heading, the desktop "r" toggle, and
+// its release-only way back, the wheelchair's stick rule and heading, the wheelchair rig (its
+// template) rolling through its character controller on the ground, against a wall and off an
+// edge, with the zones that look for it still seeing it once, the desktop "r" toggle, and
 // the counting rig's way in and out with the countdown reset through the registered "Timer", and
 // the walk-and-wheelchair tour through the district.
 #include <gtest/gtest.h>
@@ -9,20 +11,32 @@
 #include <cstdio>
 #include <glm/gtc/quaternion.hpp>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 
 #include "common/runner.h"
+#include "common/scene_fixture.h"
+#include "core/log.h"
 #include "core/log.h"
 #include "core/world.h"
+#include "core/world.h"
+#include "engine/input/input.h"
 #include "engine/input/input.h"
 #include "engine/input/input_actions.h"
+#include "engine/input/input_actions.h"
+#include "engine/physics/physics.h"
 #include "engine/physics/physics.h"
 #include "engine/register_engine.h"
 #include "engine/render/rendering.h"
+#include "engine/render/rendering.h"
+#include "engine/ui/ui.h"
 #include "engine/ui/ui.h"
 #include "game/player/rig_switching.h"
+#include "game/player/rig_switching.h"
 #include "packages/xr/xr.h"
+#include "packages/xr/xr.h"
+#include "scene/reflect_build.h"
 #include "scene/reflect_build.h"
 
 namespace cw {
@@ -281,6 +295,7 @@ TEST(WheelchairRule, DeflectionScalesThePitchDoesNot) {
     }
 }
 
+// Without a CharacterController on the rig: the direct move, at the same height.
 TEST_F(RigTest, WheelchairRollsWithTheMainCameraAndTurnsWithTheHeading) {
     GameObject* rig = object("Wheelchair");
     rig->set_position({10, 0.2f, 10});
@@ -318,6 +333,105 @@ TEST_F(RigTest, WheelchairRollsWithTheMainCameraAndTurnsWithTheHeading) {
     model->get_component<RotateWheelchair>()->cameraTransform = nullptr;
     frames(1); // no camera: nothing
     EXPECT_NEAR(model->forward().x, 1.0f, 1e-5f);
+}
+
+// The wheelchair rig of the district (its template) on a ground with a platform 0.5 m high, a wall
+// 6 m ahead and two zones on the way: the pizza counter (it looks for the tag "PlayerWC") and a
+// zone that reacts to anything entering it.
+struct WheelchairRigScene : fixture::SceneWorld {
+    GameObject* rig = nullptr;
+    WheelchairMovement* movement = nullptr;
+    InputAction* stick = nullptr;
+
+    WheelchairRigScene() {
+        world.assets().set_root(std::string(CITYWALK_SOURCE_DIR) + "/assets");
+        stick = &world.actions().add("LeftStick", ActionType::value);
+        world.actions().add("HeadRotation", ActionType::value); // the head, looking ahead (+z)
+        folder.scene("Rollbahn", R"({"objects": [
+            {"name": "Boden", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [40, 1, 40]}]},
+            {"name": "Podest", "position": [0, 0.25, 0], "components": [{"type": "BoxCollider", "size": [4, 0.5, 4]}]},
+            {"name": "Wand", "position": [0, 1, 6.5], "components": [{"type": "BoxCollider", "size": [20, 2, 1]}]},
+            {"name": "Pizzaausgabe", "position": [0, 0.5, 3.5],
+             "components": [{"type": "BoxCollider", "isTrigger": true, "size": [2, 1, 1]},
+                            {"type": "PizzaDetector", "pizzaObject": "/Pizzaausgabe/Pizza"}],
+             "children": [{"name": "Pizza", "active": false}]},
+            {"name": "Zaehlzone", "position": [0, 1, 4.5],
+             "components": [{"type": "BoxCollider", "isTrigger": true, "size": [2, 2, 1]},
+                            {"type": "ChairCarCounter"}]},
+            {"template": "wheelchair-rig", "name": "Rollstuhl Rig", "active": true, "position": [0, 0.5, 0]}
+        ]})");
+        folder.build({"Rollbahn"});
+        if (!open("Rollbahn")) return;
+        rig = world.find_path("/Rollstuhl Rig");
+        if (rig) movement = rig->get_component<WheelchairMovement>();
+        frames(1);
+    }
+    void roll(glm::vec2 v, float seconds) {
+        stick->set_override({v.x, v.y, 0, 0});
+        frames(int(std::lround(seconds * 72)));
+    }
+    size_t logged(const std::string& text) const {
+        size_t n = 0;
+        for (const LogLine& line : logs.lines()) n += line.text == text ? 1 : 0;
+        return n;
+    }
+};
+
+TEST(WheelchairRig, RollsOnTheGroundOffAnEdgeAndIsStoppedByAWall) {
+    WheelchairRigScene s;
+    ASSERT_TRUE(s.rig);
+    ASSERT_TRUE(s.movement);
+    ASSERT_TRUE(s.rig->get_component<CharacterController>()) << "the template rolls through a controller";
+    // On the platform: it stands on it, not in it.
+    s.frames(10);
+    EXPECT_NEAR(s.rig->position().y, 0.5f, 0.011f);
+    EXPECT_TRUE(s.movement->grounded());
+
+    // Ahead (+z) for 2 s: off the platform's edge at z 2, down onto the ground.
+    s.roll({0, 1}, 2);
+    glm::vec3 p = s.rig->position();
+    EXPECT_GT(p.z, 3.0f) << "rolled on";
+    EXPECT_GE(p.y, -0.001f) << "sank into the ground";
+    EXPECT_LE(p.y, 0.011f) << "the wheelchair keeps the platform's height after its edge";
+    EXPECT_EQ(s.world.find_path("/Pizzaausgabe/Pizza")->active_self(), true) << "the pizza counter sees the wheelchair";
+
+    // On into the wall (its face at z 6): stopped its radius (0.4) short, still on the ground.
+    s.roll({0, 1}, 3);
+    p = s.rig->position();
+    EXPECT_LT(p.z, 6.0f - 0.4f + 1e-3f) << "through the wall";
+    EXPECT_GT(p.z, 6.0f - 0.4f - 0.05f) << "stopped well before the wall";
+    EXPECT_GE(p.y, -0.001f);
+    EXPECT_LE(p.y, 0.011f);
+    EXPECT_TRUE(s.movement->grounded());
+    EXPECT_EQ(s.logged("REIN"), 1u) << "the zone hears the wheelchair once (one collider)";
+
+    // Along the wall at an angle: it slides sideways, not into it.
+    const float z = p.z;
+    s.roll({0.6f, 0.8f}, 1);
+    p = s.rig->position();
+    EXPECT_NEAR(p.x, 1.2f, 0.05f) << "the stick's sideways part, 0.6 × 2 m/s for 1 s";
+    EXPECT_NEAR(p.z, z, 1e-3f);
+
+    // The stick at rest: it stays where it is, on the ground.
+    s.roll({0, 0}, 0.1f);
+    const glm::vec3 rest = s.rig->position();
+    s.frames(72);
+    EXPECT_NEAR(glm::distance(s.rig->position(), rest), 0.0f, 1e-3f);
+    for (const LogLine& line : s.logs.lines()) EXPECT_LT(line.level, LogLevel::warning) << line.text;
+}
+
+TEST(WheelchairRig, PlacedAboveTheGroundItFallsOntoItAndStaysThere) {
+    WheelchairRigScene s;
+    ASSERT_TRUE(s.rig);
+    s.rig->set_position({-10, 3, -10});
+    s.frames(72); // 1 s: more than the 0.78 s that 3 m take
+    EXPECT_NEAR(s.rig->position().y, 0.0f, 0.011f);
+    EXPECT_TRUE(s.movement->grounded());
+    EXPECT_EQ(s.movement->vertical_speed(), 0.0f);
+    s.frames(72);
+    EXPECT_NEAR(s.rig->position().y, 0.0f, 0.011f);
+    EXPECT_EQ(s.rig->position().x, -10.0f);
+    EXPECT_EQ(s.rig->position().z, -10.0f);
 }
 
 TEST_F(RigTest, DesktopKeyTogglesBetweenWalkingAndWheelchair) {
@@ -501,16 +615,33 @@ TEST(WalkAndWheelchairTour, WalkTeleportSeatAndRoll) {
         "/XR Origin active=True activeInHierarchy=True position=(452.2, 1.299999, 236.1648)\n", // teleported
         "/Rollstuhlzone/Hinweis active=True",
         "/XR Origin active=False",
-        "/Rollstuhl Rig active=True activeInHierarchy=True position=(452, 0, 238)\n", // the seat
+        "/Rollstuhl Rig active=True activeInHierarchy=True position=(452, ", // the seat (below)
         "XRInteractorLineVisual.enabled = False\n",
-        "/Rollstuhl Rig active=True activeInHierarchy=True position=(452, 0, 239.99951)\n", // 2 m/s
-        "/Rollstuhl Rig active=True activeInHierarchy=True position=(452, 0, 240.99927)\n", // half, looking down
+        "/Rollstuhl Rig active=True activeInHierarchy=True position=(452, ", // 2 m/s
+        "/Rollstuhl Rig active=True activeInHierarchy=True position=(452, ", // half, looking down
         "/Rollstuhl Rig/Rollstuhl forward = (0.7071069, 0, 0.7071067)\n",
         "/Rollstuhl Rig active=True",  // B pressed, not yet released
         "/XR Origin active=True",
         "/Rollstuhl Rig active=False",
     };
     testing_support::expect_in_order(output, {std::begin(expected), std::end(expected)});
+    // The wheelchair rolls on the ground through its controller: x and z as printed, the height
+    // the ground's top (0) within the controller's skin width (0.01).
+    const std::vector<std::string> rolled =
+        testing_support::printed_values(output, "/Rollstuhl Rig active=True activeInHierarchy=True position=");
+    const glm::vec3 along[] = {{452, 0, 238}, {452, 0, 239.99951f}, {452, 0, 240.99927f}, {452, 0, 240.99927f}};
+    ASSERT_EQ(rolled.size(), std::size(along)) << output;
+    for (size_t i = 0; i < rolled.size(); ++i) {
+        SCOPED_TRACE(rolled[i]);
+        glm::vec3 p;
+        char open, comma;
+        std::istringstream in(rolled[i]);
+        ASSERT_TRUE(in >> open >> p.x >> comma >> p.y >> comma >> p.z);
+        EXPECT_NEAR(p.x, along[i].x, 1e-4f);
+        EXPECT_NEAR(p.z, along[i].z, 1e-4f);
+        EXPECT_GE(p.y, -1e-3f);
+        EXPECT_LE(p.y, 0.011f);
+    }
     EXPECT_EQ(output.find("[error]"), std::string::npos) << output;
     EXPECT_EQ(output.find("[warning]"), std::string::npos) << output;
 }

@@ -233,6 +233,21 @@ TEST_F(BoundaryTest, ACornerShowsTwoWallsAndPlaysTwoSoundsInOneFrame) {
     EXPECT_FALSE(sounds[3]->is_playing());
 }
 
+// The rig switches: the walking rig's camera goes inactive and the wheelchair's renders. The
+// boundaries follow the camera that renders now.
+TEST_F(BoundaryTest, AfterARigSwitchTheNewMainCameraIsWatched) {
+    GameObject* chair = world.create_object("Rollstuhl Kamera");
+    chair->set_tag("MainCamera");
+    chair->add_component<Camera>();
+    chair->set_position({470, 1.1f, 240});
+    camera->set_active(false);
+    frames();
+    chair->set_position({470, 1.1f, 182});
+    frames();
+    expect_shown({false, false, false, true}, "the wheelchair beyond z 183");
+    EXPECT_TRUE(sounds[3]->is_playing());
+}
+
 TEST_F(DoorTest, BoundariesWithoutWallsOrSoundsStillFollowTheCamera) {
     GameObject* cam = world.create_object("Kamera");
     cam->set_position({470, 0, 240});
