@@ -21,14 +21,14 @@
 
 #include <glm/gtc/quaternion.hpp>
 
-#include "app/desktop_png.h"
-#include "app/headless.h"
-#include "app/register_all.h"
-#include "app/script.h"
-#include "platform/reflect.h"
-#include "platform/rendering.h"
-#include "platform/scene_manager.h"
-#include "platform/world.h"
+#include "app/common/register_all.h"
+#include "app/png/desktop_png.h"
+#include "app/runner/headless.h"
+#include "app/runner/script.h"
+#include "core/reflect.h"
+#include "core/world.h"
+#include "engine/render/rendering.h"
+#include "scene/scene_manager.h"
 
 namespace cw {
 namespace {
