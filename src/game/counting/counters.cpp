@@ -81,11 +81,7 @@ void ActivateCounterMode::APressed(const CallbackContext&) {
 }
 
 void ActivateCounterMode::BPressed(const CallbackContext&) {
-    Timer* timer = MyScript.get();
-    if (!timer) return;
-    timer->timeRemaining = kCountingSeconds;
-    timer->timerIsRunning = false;
-    if (Text* label = timer->timeText.get()) label->text = kCountingResetLabel;
+    if (Timer* timer = MyScript.get()) timer->ResetCountdown();
 }
 
 // CounterController -------------------------------------------------------------------------------

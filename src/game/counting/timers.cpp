@@ -38,6 +38,12 @@ void Timer::StartTimer() {
 
 void Timer::StopTimer() { timerIsRunning = false; }
 
+void Timer::ResetCountdown() {
+    timeRemaining = kCountingSeconds;
+    timerIsRunning = false;
+    if (Text* label = timeText.get()) label->text = kCountingResetLabel;
+}
+
 void Timer::on_start() { sounddata = game_object().get_component<AudioSource>(); }
 
 void Timer::on_update() {

@@ -7,6 +7,7 @@
 #include "core/component.h"
 #include "core/game_object.h"
 #include "core/handle.h"
+#include "game/shared/countdown.h"
 
 namespace cw {
 
@@ -14,8 +15,8 @@ class AudioSource;
 class Text;
 
 // The length of the counting exercise and the label of a reset countdown.
-inline constexpr float kCountingSeconds = 120.0f;
-inline constexpr const char* kCountingResetLabel = "02:00";
+inline constexpr float kCountingSeconds = CountingCountdown::kSeconds;
+inline constexpr const char* kCountingResetLabel = CountingCountdown::kResetLabel;
 
 // What the countdown shows for `seconds` left: the next whole second as minutes and seconds, each
 // with at least two digits ("{0:00}:{1:00}"). 119.99 shows 02:00, 59.5 01:00, 0.3 00:01 and
@@ -28,9 +29,10 @@ std::string seconds_label(int seconds, bool stepped);
 
 // The two-minute countdown. Runs while `timerIsRunning`: each frame takes the frame time off
 // `timeRemaining` and shows it in `timeText`; the frame after it reaches zero it stops, clears the
-// label, plays the audio source on its own object and shows `zeitAbgelaufenText`. Other
-// components start, stop and reset it by writing its fields; UI buttons call its operations.
-class Timer : public Component {
+// label, plays the audio source on its own object and shows `zeitAbgelaufenText`. The counting
+// components start, stop and reset it through its fields, UI buttons through its operations, the
+// walking rig through CountingCountdown.
+class Timer : public Component, public CountingCountdown {
 public:
     float timeRemaining = kCountingSeconds;
     bool timerIsRunning = false;
@@ -42,6 +44,8 @@ public:
     void StartTimer();
     // Holds the count and the label where they are.
     void StopTimer();
+    // The full two minutes, stopped, the label showing "02:00".
+    void ResetCountdown() override;
 
 protected:
     void on_start() override;

@@ -5,6 +5,7 @@
 
 #include "core/component.h"
 #include "engine/input/input_actions.h"
+#include "game/shared/scene_names.h"
 
 namespace cw {
 
@@ -41,13 +42,13 @@ private:
 // Reloads "IstZustand".
 class ResetEnvironment : public EnvironmentResetBase {
 public:
-    ResetEnvironment() : EnvironmentResetBase("IstZustand") {}
+    ResetEnvironment() : EnvironmentResetBase(scene_names::kDistrictToday) {}
 };
 
 // Reloads "SmartCity".
 class ResetEnvironmentSmartCity : public EnvironmentResetBase {
 public:
-    ResetEnvironmentSmartCity() : EnvironmentResetBase("SmartCity") {}
+    ResetEnvironmentSmartCity() : EnvironmentResetBase(scene_names::kDistrictTomorrow) {}
 };
 
 } // namespace cw

@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "core/world.h"
+#include "game/shared/scene_names.h"
 
 namespace cw {
 
@@ -16,8 +17,8 @@ Routine LoadingScreenBase::LoadAsyncOperation() {
     co_await follow_load_progress(gameLevel, _progressBar);
 }
 
-std::shared_ptr<AsyncLoad> LoadingScreen::begin_load() { return world().scenes().load_async("IstZustand"); }
-std::shared_ptr<AsyncLoad> LoadingScreenSC::begin_load() { return world().scenes().load_async("SmartCity"); }
+std::shared_ptr<AsyncLoad> LoadingScreen::begin_load() { return world().scenes().load_async(scene_names::kDistrictToday); }
+std::shared_ptr<AsyncLoad> LoadingScreenSC::begin_load() { return world().scenes().load_async(scene_names::kDistrictTomorrow); }
 std::shared_ptr<AsyncLoad> LoadingScreenIS::begin_load() { return world().scenes().load_async(1); }
 
 } // namespace cw

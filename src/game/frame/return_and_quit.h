@@ -7,13 +7,14 @@
 
 #include "core/component.h"
 #include "engine/input/input_actions.h"
+#include "game/shared/scene_names.h"
 
 namespace cw {
 
 class World;
 
-inline constexpr const char* kMallMenuScene = "HauptmenuMall_NEU";
-inline constexpr const char* kMainMenuScene = "Hauptmenu";
+inline constexpr const char* kMallMenuScene = scene_names::kMallMenu;
+inline constexpr const char* kMainMenuScene = scene_names::kMainMenu;
 inline constexpr const char* kDialogueManagerName = "Dialogue Manager";
 
 // The timed chord rule: both buttons held, and their latest presses at most `window` seconds

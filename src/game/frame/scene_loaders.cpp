@@ -5,6 +5,7 @@
 #include "core/world.h"
 #include "engine/physics/collision.h"
 #include "scene/scene_manager.h"
+#include "game/shared/scene_names.h"
 
 namespace cw {
 namespace {
@@ -32,7 +33,7 @@ bool access_code_matches(std::string_view typed, std::string_view code) { return
 void check_access_code(World& world, InputField& field) {
     // A settings file that exists but cannot be read locks the gate: no code opens it.
     if (!world.settings().gate_locked() && access_code_matches(field.text, world.settings().access_code()))
-        world.scenes().load("Hauptmenu");
+        world.scenes().load(scene_names::kMainMenu);
     else
         field.show_message(kWrongAccessCodeMessage);
 }
@@ -70,9 +71,9 @@ void LoadKeyboardLayout::KeyBoardLoader() {
 
 // On-screen button loaders ---------------------------------------------------------------------
 
-void LoadGegenwartMall::MallSceneLoader() { world().scenes().load("MallScene"); }
-void LoadIstzustand::IstzustandLoader() { world().scenes().load("LoadingScene"); }
-void LoadSmartCity::SmartCityLoader() { world().scenes().load("LoadingSceneSC"); }
+void LoadGegenwartMall::MallSceneLoader() { world().scenes().load(scene_names::kMallToday); }
+void LoadIstzustand::IstzustandLoader() { world().scenes().load(scene_names::kLoading); }
+void LoadSmartCity::SmartCityLoader() { world().scenes().load(scene_names::kLoadingSC); }
 
 // Controller-button loaders --------------------------------------------------------------------
 
@@ -84,8 +85,8 @@ void LoadMainMenu::on_disable() {
     unbind_started(primaryButton, this, &LoadMainMenu::Primary);
     unbind_started(secondaryButton, this, &LoadMainMenu::Secondary);
 }
-void LoadMainMenu::Primary(const CallbackContext&) { world().scenes().load("IstZustand"); }
-void LoadMainMenu::Secondary(const CallbackContext&) { world().scenes().load("SmartCity"); }
+void LoadMainMenu::Primary(const CallbackContext&) { world().scenes().load(scene_names::kDistrictToday); }
+void LoadMainMenu::Secondary(const CallbackContext&) { world().scenes().load(scene_names::kDistrictTomorrow); }
 
 void LoadMallScene::on_enable() {
     bind_started(primaryButton, this, &LoadMallScene::Primary);
@@ -95,20 +96,20 @@ void LoadMallScene::on_disable() {
     unbind_started(primaryButton, this, &LoadMallScene::Primary);
     unbind_started(secondaryButton, this, &LoadMallScene::Secondary);
 }
-void LoadMallScene::Primary(const CallbackContext&) { world().scenes().load("MallScene"); }
-void LoadMallScene::Secondary(const CallbackContext&) { world().scenes().load("MallSceneFuture"); }
+void LoadMallScene::Primary(const CallbackContext&) { world().scenes().load(scene_names::kMallToday); }
+void LoadMallScene::Secondary(const CallbackContext&) { world().scenes().load(scene_names::kMallTomorrow); }
 
 void LoadSceneWithName::on_enable() { bind_started(primaryButton, this, &LoadSceneWithName::Primary); }
 void LoadSceneWithName::on_disable() { unbind_started(primaryButton, this, &LoadSceneWithName::Primary); }
-void LoadSceneWithName::Primary(const CallbackContext&) { world().scenes().load("SuperBlockIntro"); }
+void LoadSceneWithName::Primary(const CallbackContext&) { world().scenes().load(scene_names::kSuperBlockIntro); }
 
 void LoadSmartLiving::on_enable() { bind_started(primaryButton, this, &LoadSmartLiving::Primary); }
 void LoadSmartLiving::on_disable() { unbind_started(primaryButton, this, &LoadSmartLiving::Primary); }
-void LoadSmartLiving::Primary(const CallbackContext&) { world().scenes().load("SuperblockIntro"); }
+void LoadSmartLiving::Primary(const CallbackContext&) { world().scenes().load(scene_names::kSuperblockIntro); }
 
 void LoadSceneMaßnahmen::on_enable() { bind_started(triggerButton, this, &LoadSceneMaßnahmen::Trigger); }
 void LoadSceneMaßnahmen::on_disable() { unbind_started(triggerButton, this, &LoadSceneMaßnahmen::Trigger); }
-void LoadSceneMaßnahmen::Trigger(const CallbackContext&) { world().scenes().load("SuperblockMassnahmenInfo"); }
+void LoadSceneMaßnahmen::Trigger(const CallbackContext&) { world().scenes().load(scene_names::kSuperblockMeasures); }
 
 void LoadTwoScenesByName::on_enable() {
     bind_started(primaryButton, this, &LoadTwoScenesByName::Primary);

@@ -1,12 +1,12 @@
 #include "game/player/rig_switching.h"
 
+#include "game/shared/countdown.h"
+
 #include <string>
 
 #include <glm/geometric.hpp>
-#include <nlohmann/json.hpp>
 
 #include "core/log.h"
-#include "core/reflect.h"
 #include "core/world.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
@@ -261,23 +261,6 @@ void ChangeToCounterAvatar::AButtonPressed(const CallbackContext&) {
 
 // BackToMainavatar --------------------------------------------------------------------------------
 
-namespace {
-
-// Field writes on the timer go through the registered readers, which want a load context.
-class FieldWriteContext final : public LoadContext {
-public:
-    FieldWriteContext(World& world, std::string owner) : LoadContext(world), owner_(std::move(owner)) {}
-    GameObject* resolve_object(std::string_view path) override { return world().find_path(path); }
-    void error(std::string_view message) override {
-        log::warning("BackToMainavatar: timer on " + owner_ + ": " + std::string(message));
-    }
-
-private:
-    std::string owner_;
-};
-
-} // namespace
-
 void BackToMainavatar::on_enable() {
     bind(Secondary, &InputAction::started, this, &BackToMainavatar::SecondaryStarted);
 }
@@ -288,45 +271,20 @@ void BackToMainavatar::on_disable() {
 
 void BackToMainavatar::on_start() {
     MyScript = nullptr;
-    const TypeInfo* timer = world().types().find("Timer");
-    if (timer && timer->is_instance) {
-        for (auto& c : game_object().components())
-            if (timer->is_instance(*c)) {
-                MyScript = c.get();
-                break;
-            }
-    }
-    if (!MyScript) {
+    for (auto& c : game_object().components())
+        if (c->alive() && dynamic_cast<CountingCountdown*>(c.get())) {
+            MyScript = c.get();
+            break;
+        }
+    if (!MyScript)
         log::warning("BackToMainavatar: no Timer on " + game_object().path() + "; leaving the counting rig resets no countdown");
-        return;
-    }
-    time_remaining_ = timer->field("timeRemaining");
-    timer_is_running_ = timer->field("timerIsRunning");
-    time_text_ = timer->field("timeText");
-    if (!time_remaining_ || !timer_is_running_ || !time_text_)
-        log::warning("BackToMainavatar: the Timer on " + game_object().path() +
-                     " lacks timeRemaining, timerIsRunning or timeText");
 }
 
 void BackToMainavatar::SecondaryStarted(const CallbackContext&) {
     set_active(mainAvatar, true);
     set_active(CounterAvatar, false);
     set_active(zeitAbgelaufenText, false);
-    reset_timer();
-}
-
-void BackToMainavatar::reset_timer() {
-    Component* timer = MyScript.get();
-    if (!timer) return;
-    FieldWriteContext ctx(world(), game_object().path());
-    if (time_remaining_) time_remaining_->read(timer, nlohmann::json(kCountdownSeconds), ctx);
-    if (timer_is_running_) timer_is_running_->read(timer, nlohmann::json(false), ctx);
-    if (time_text_) {
-        // The label is the Text the timer's `timeText` refers to.
-        std::string path = time_text_->print(timer);
-        GameObject* label = path == "null" ? nullptr : world().find_path(path);
-        if (Text* text = label ? label->get_component<Text>() : nullptr) text->text = kCountdownLabel;
-    }
+    if (auto* countdown = dynamic_cast<CountingCountdown*>(MyScript.get())) countdown->ResetCountdown();
 }
 
 } // namespace cw

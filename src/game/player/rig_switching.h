@@ -215,21 +215,17 @@ private:
     void AButtonPressed(const CallbackContext&);
 };
 
-// The counting timer's state after leaving the counting rig: 120 s left, stopped, "02:00" shown.
-inline constexpr float kCountdownSeconds = 120.0f;
-inline constexpr const char* kCountdownLabel = "02:00";
-
 // The secondary button ("started"): from the counting rig back to the main rig, hides the time-up
-// text and resets the counting timer. The timer is the component registered as "Timer" on this
-// component's own object, found on the first frame; it is reached through its registered fields
-// `timeRemaining`, `timerIsRunning` and `timeText`. Without one, a warning and no reset.
+// text and resets the counting countdown: the component on this component's own object that is a
+// CountingCountdown (the counting exercise's Timer), found on the first frame. Without one, a
+// warning and no reset.
 class BackToMainavatar : public Component {
 public:
     ObjectRef mainAvatar;
     ObjectRef CounterAvatar;
     ObjectRef zeitAbgelaufenText;
     InputActionRef Secondary;
-    Handle<Component> MyScript; // replaced on the first frame by the "Timer" on this object
+    Handle<Component> MyScript; // replaced on the first frame by the countdown on this object
 
 protected:
     void on_enable() override;
@@ -238,12 +234,6 @@ protected:
 
 private:
     void SecondaryStarted(const CallbackContext&);
-    void reset_timer();
-
-    // The timer's fields, found with the timer on the first frame.
-    const FieldInfo* time_remaining_ = nullptr;
-    const FieldInfo* timer_is_running_ = nullptr;
-    const FieldInfo* time_text_ = nullptr;
 };
 
 } // namespace cw

@@ -33,6 +33,7 @@
 #include "engine/ui/ui.h"
 #include "engine/ui/ui.h"
 #include "game/player/rig_switching.h"
+#include "game/shared/countdown.h"
 #include "game/player/rig_switching.h"
 #include "packages/xr/xr.h"
 #include "packages/xr/xr.h"
@@ -58,12 +59,17 @@ private:
     void Pressed(const CallbackContext&) { ++presses; }
 };
 
-// A countdown with the fields the counting rig's timer carries, registered as "Timer".
-class FakeTimer : public Component {
+// A countdown as the counting rig's timer offers it to the walking rig.
+class FakeTimer : public Component, public CountingCountdown {
 public:
     float timeRemaining = 120.0f;
     bool timerIsRunning = false;
     Handle<Text> timeText;
+    void ResetCountdown() override {
+        timeRemaining = kSeconds;
+        timerIsRunning = false;
+        if (Text* t = timeText.get()) t->text = kResetLabel;
+    }
 };
 
 const TypeRegistry& types() {
@@ -71,10 +77,6 @@ const TypeRegistry& types() {
         TypeRegistry r;
         register_engine(r);
         register_xr(r);
-        r.component<FakeTimer>("Timer")
-            .field("timeRemaining", &FakeTimer::timeRemaining)
-            .field("timerIsRunning", &FakeTimer::timerIsRunning)
-            .field("timeText", &FakeTimer::timeText);
         return r;
     }();
     return registry;
@@ -571,7 +573,7 @@ TEST_F(CountingRigTest, InsideTheZoneAEntersTheCountingRigAndBLeavesItWithTheTim
     EXPECT_FALSE(timeUp->active_self());
     auto* timer = back->get_component<FakeTimer>();
     EXPECT_EQ(back->get_component<BackToMainavatar>()->MyScript.get(), timer);
-    EXPECT_EQ(timer->timeRemaining, kCountdownSeconds);
+    EXPECT_EQ(timer->timeRemaining, 120.0f);
     EXPECT_FALSE(timer->timerIsRunning);
     EXPECT_EQ(label->text, "02:00");
     EXPECT_EQ(logs.count(LogLevel::warning), 0u);
