@@ -1,5 +1,16 @@
 // Inside of the physics engine: the Bullet world and the records that tie colliders and rigid
-// bodies to Bullet collision objects. Included only by the physics_*.cpp files (it brings Bullet).
+// bodies to Bullet collision objects. Included only by the physics*.cpp files (it brings Bullet).
+//
+// Every live collider has a record (a slot). A collider that is not part of a dynamic body has a
+// Bullet collision object of its own: static when nothing carries it, kinematic when a rigid body
+// or a character controller does. The solid colliders on a dynamic body's object are the children
+// of that body's compound shape. Events are keyed by collider slots, so rebuilding a collider's
+// Bullet objects (a new shape, a rigid body added) does not end its overlaps.
+//
+// The concerns, one file each: physics_records.cpp (slots, marks, carriers), physics_shapes.cpp,
+// physics_sync.cpp (Bullet brought up to date with the scene), physics_pairs.cpp (pair filter,
+// pairs and events), physics.cpp (the step), physics_queries.cpp (ray casts),
+// physics_components.cpp (the components' hooks and the rigid body's API), physics_character.cpp.
 #pragma once
 
 #include <array>
@@ -92,6 +103,8 @@ struct BodyRec {
     // Pushes asked for before the body was built.
     glm::vec3 pending_force{0.0f}, pending_torque{0.0f}, pending_dv{0.0f}, pending_dw{0.0f};
 };
+
+enum PairEvent { kEnter = 0, kStay = 1, kExit = 2 };
 
 // A trigger overlap or a contact between two colliders (slots a < b).
 struct Pair {
@@ -196,5 +209,6 @@ inline btVector3 to_bt(const glm::vec3& v) { return {v.x, v.y, v.z}; }
 inline btQuaternion to_bt(const glm::quat& q) { return {q.x, q.y, q.z, q.w}; }
 inline glm::vec3 to_glm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 inline glm::quat to_glm(const btQuaternion& q) { return glm::quat(q.w(), q.x(), q.y(), q.z()); }
+inline btTransform make_transform(const glm::vec3& p, const glm::quat& q) { return btTransform(to_bt(q), to_bt(p)); }
 
 } // namespace cw
