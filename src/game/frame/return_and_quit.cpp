@@ -1,7 +1,5 @@
 #include "game/frame/return_and_quit.h"
 
-#include <cmath>
-
 #include "core/world.h"
 #include "engine/input/input.h"
 #include "packages/conversation/conversation.h"
@@ -9,9 +7,6 @@
 
 namespace cw {
 namespace {
-
-// A frame time's rounding, far below any real gap between two presses.
-constexpr double kTimeTolerance = 1e-6;
 
 // Each chord binds "started" (press) and "canceled" (release) of its actions.
 template <class T>
@@ -33,10 +28,6 @@ void free_cursor(World& world) {
 }
 
 } // namespace
-
-bool chord_fires(bool first_held, bool second_held, double first_time, double second_time, double window) {
-    return first_held && second_held && std::abs(first_time - second_time) <= window + kTimeTolerance;
-}
 
 void menu_cleanup(World& world) {
     world.scenes().load(kMallMenuScene);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/component.h"
+#include "engine/input/button_chord.h"
 #include "engine/input/input_actions.h"
 
 namespace cw {
@@ -15,11 +16,6 @@ class World;
 inline constexpr const char* kMallMenuScene = "HauptmenuMall_NEU";
 inline constexpr const char* kMainMenuScene = "Hauptmenu";
 inline constexpr const char* kDialogueManagerName = "Dialogue Manager";
-
-// The timed chord rule: both buttons held, and their latest presses at most `window` seconds
-// apart (a difference of exactly the window counts). The comparison allows a microsecond for the
-// rounding of frame times (36 frames of 1/72 s are 0.5 s).
-bool chord_fires(bool first_held, bool second_held, double first_time, double second_time, double window);
 
 // The menu cleanup sequence, in this order and within the calling handler: ask for the mall menu
 // (the load takes effect when the frame ends, so the next steps still reach the running engine),
