@@ -8,6 +8,7 @@
 #include "core/component.h"
 #include "engine/input/button_chord.h"
 #include "engine/input/input_actions.h"
+#include "engine/input/input_bindings.h"
 
 namespace cw {
 
@@ -37,15 +38,8 @@ public:
     void CheckForMenu();
     void DestroyDialogueManager();
 
-protected:
-    void on_enable() override;
-    void on_disable() override;
-
 private:
-    void GripStarted(const CallbackContext&);
-    void GripCanceled(const CallbackContext&);
-    void PrimaryStarted(const CallbackContext&);
-    void PrimaryCanceled(const CallbackContext&);
+    ButtonChord chord_{*this, {{Grip, gripButtonPressed}, {Primary, primaryButtonPressed}}, &BacktoMenu::CheckForMenu};
 };
 
 // Grip + primary pressed at most `timeWindow` seconds apart: loads "Hauptmenu" and nothing else.
@@ -61,15 +55,11 @@ public:
 
     void CheckForMenu();
 
-protected:
-    void on_enable() override;
-    void on_disable() override;
-
 private:
-    void GripStarted(const CallbackContext&);
-    void GripCanceled(const CallbackContext&);
-    void PrimaryStarted(const CallbackContext&);
-    void PrimaryCanceled(const CallbackContext&);
+    ButtonChord chord_{*this,
+                       {{Grip, gripButtonPressed, &gripButtonPressedTime},
+                        {Primary, primaryButtonPressed, &primaryButtonPressedTime}},
+                       &BacktoMenuMobility::CheckForMenu};
 };
 
 // Grip + secondary pressed at most `timeWindow` seconds apart: ends the application after this
@@ -86,15 +76,11 @@ public:
 
     void CheckForQuit();
 
-protected:
-    void on_enable() override;
-    void on_disable() override;
-
 private:
-    void GripStarted(const CallbackContext&);
-    void GripCanceled(const CallbackContext&);
-    void SecondaryStarted(const CallbackContext&);
-    void SecondaryCanceled(const CallbackContext&);
+    ButtonChord chord_{*this,
+                       {{Grip, gripButtonPressed, &gripButtonPressedTime},
+                        {Secondary, secondaryButtonPressed, &secondaryButtonPressedTime}},
+                       &QuitGame::CheckForQuit};
 };
 
 // The secondary button ("started"): the menu cleanup sequence.
@@ -104,12 +90,9 @@ public:
 
     void DestroyDialogueManager();
 
-protected:
-    void on_enable() override;
-    void on_disable() override;
-
 private:
     void Secondary(const CallbackContext&);
+    InputBindings input_{*this, {{secondaryButton, &InputAction::started, &LoadMallMenu::Secondary}}};
 };
 
 // Web builds: in the frame in which "m" goes down, frees and shows the cursor, then runs the menu
