@@ -15,6 +15,7 @@
 #include "core/game_object.h"
 #include "core/handle.h"
 #include "engine/input/input_actions.h"
+#include "engine/input/input_bindings.h"
 
 namespace cw {
 
@@ -45,12 +46,11 @@ public:
     void SetActiveRig(GameObject* newActiveRig);
 
 protected:
-    void on_enable() override;
-    void on_disable() override;
     void on_start() override;
 
 private:
     void OnSwitchAction(const CallbackContext&);
+    InputBindings input_{*this, {{switchAction, &InputAction::performed, &WheelChairPlayerActivate::OnSwitchAction}}};
 };
 
 // The wheelchair zone: shows the prompt `canvasText` while the headset's or the wheelchair's own
@@ -85,14 +85,12 @@ public:
     Handle<XRController> xrController;
     Handle<ActivateWheelchair> activateWheelchair;
 
-protected:
-    void on_enable() override;
-    void on_disable() override;
-
 private:
     void ClickA(const CallbackContext&);
     void ClickB(const CallbackContext&);
     void show_right_controller(bool shown);
+    InputBindings input_{*this, {{ButtonA, &InputAction::started, &ChangeCamera::ClickA},
+                                 {ButtonB, &InputAction::canceled, &ChangeCamera::ClickB}}};
 };
 
 // Rolls its own object with the current stick value of `moveAction` (read every frame, no
@@ -190,12 +188,9 @@ public:
     ObjectRef texfeldBeginnen;
     InputActionRef Abutton;
 
-protected:
-    void on_enable() override;
-    void on_disable() override;
-
 private:
     void AButtonPressed(const CallbackContext&);
+    InputBindings input_{*this, {{Abutton, &InputAction::started, &ChangeToCounterAvatar::AButtonPressed}}};
 };
 
 // The counting timer's state after leaving the counting rig: 120 s left, stopped, "02:00" shown.
@@ -215,13 +210,12 @@ public:
     Handle<Component> MyScript; // replaced on the first frame by the "Timer" on this object
 
 protected:
-    void on_enable() override;
-    void on_disable() override;
     void on_start() override;
 
 private:
     void SecondaryStarted(const CallbackContext&);
     void reset_timer();
+    InputBindings input_{*this, {{Secondary, &InputAction::started, &BackToMainavatar::SecondaryStarted}}};
 
     // The timer's fields, found with the timer on the first frame.
     const FieldInfo* time_remaining_ = nullptr;

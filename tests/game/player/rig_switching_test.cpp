@@ -17,6 +17,7 @@
 #include "core/world.h"
 #include "engine/input/input.h"
 #include "engine/input/input_actions.h"
+#include "engine/input/input_bindings.h"
 #include "engine/physics/physics.h"
 #include "engine/register_engine.h"
 #include "engine/render/rendering.h"
@@ -36,12 +37,9 @@ public:
     InputActionRef button;
     int presses = 0;
 
-protected:
-    void on_enable() override { bind(button, &InputAction::started, this, &PressProbe::Pressed); }
-    void on_disable() override { unbind(button, &InputAction::started, this, &PressProbe::Pressed); }
-
 private:
     void Pressed(const CallbackContext&) { ++presses; }
+    InputBindings input_{*this, {{button, &InputAction::started, &PressProbe::Pressed}}};
 };
 
 // A countdown with the fields the counting rig's timer carries, registered as "Timer".
