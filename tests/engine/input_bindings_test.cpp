@@ -22,7 +22,8 @@ class BindProbe : public Component {
 public:
     InputActionRef button;
     int presses = 0, releases = 0;
-    bool off_in_on_enable = false;
+    bool off_in_on_enable = false; // the hooks switch their own component back
+    bool on_in_on_disable = false;
     std::function<void(BindProbe&)> on_press;
 
     void Pressed(const CallbackContext&) {
@@ -34,6 +35,9 @@ public:
 protected:
     void on_enable() override {
         if (off_in_on_enable) set_enabled(false);
+    }
+    void on_disable() override {
+        if (on_in_on_disable) on_in_on_disable = false, set_enabled(true);
     }
 
 private:
@@ -107,7 +111,9 @@ TEST_F(BindingTest, BindingsFollowTheirComponent) {
          [](World&, BindProbe& p) { p.game_object().set_active(false), p.game_object().set_active(true); }, true},
         {"destroyed", [](World& w, BindProbe& p) { w.destroy(&p), w.step(kDt); }, false},
         {"object destroyed at once", [](World& w, BindProbe& p) { w.destroy_immediate(&p.game_object()); }, false},
-        {"on_enable turns it off", [](World&, BindProbe& p) { p.off_in_on_enable = true, p.set_enabled(false), p.set_enabled(true); }, false},
+        {"on_enable turns it off",
+         [](World&, BindProbe& p) { p.off_in_on_enable = true, p.set_enabled(false), p.set_enabled(true); }, false},
+        {"on_disable turns it on", [](World&, BindProbe& p) { p.on_in_on_disable = true, p.set_enabled(false); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -29,20 +29,6 @@ void ActionEvent::remove(ListenerId token) {
     if (depth_ == 0) std::erase_if(entries_, [](const Entry& e) { return e.removed_at != 0; });
 }
 
-void ActionEvent::add_entry(const void* owner, std::uint64_t key, Fn fn) {
-    entries_.push_back(Entry{++last_token_, std::move(fn), 0, owner, key});
-}
-
-void ActionEvent::remove_entry(const void* owner, std::uint64_t key) {
-    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
-        if (it->removed_at == 0 && it->owner == owner && it->key == key) {
-            it->removed_at = ++removals_;
-            break;
-        }
-    }
-    if (depth_ == 0) std::erase_if(entries_, [](const Entry& e) { return e.removed_at != 0; });
-}
-
 size_t ActionEvent::size() const {
     size_t n = 0;
     for (const Entry& e : entries_) n += e.removed_at == 0 ? 1 : 0;

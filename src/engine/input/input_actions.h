@@ -12,7 +12,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -63,33 +62,11 @@ public:
     size_t size() const;
     void raise(const CallbackContext& context);
 
-    // LEGACY (owner, key) listeners of bind()/unbind(), until every component uses InputBindings.
-    template <class T>
-    void add(T* owner, void (T::*handler)(const CallbackContext&)) {
-        add_entry(owner, key_of(handler), [owner, handler](const CallbackContext& c) { (owner->*handler)(c); });
-    }
-    template <class T>
-    void remove(T* owner, void (T::*handler)(const CallbackContext&)) {
-        remove_entry(owner, key_of(handler));
-    }
-    void add_entry(const void* owner, std::uint64_t key, Fn fn);
-    void remove_entry(const void* owner, std::uint64_t key);
-
 private:
-    template <class F>
-    static std::uint64_t key_of(F handler) {
-        unsigned char bytes[sizeof(F)];
-        std::memcpy(bytes, &handler, sizeof(F));
-        std::uint64_t h = 1469598103934665603ull;
-        for (unsigned char b : bytes) h = (h ^ b) * 1099511628211ull;
-        return h;
-    }
     struct Entry {
         ListenerId token;
         Fn fn;
         std::uint64_t removed_at = 0; // 0: present; else the removal's sequence number
-        const void* owner = nullptr;
-        std::uint64_t key = 0;
     };
     // A deque keeps entries in place when entries are added during a raise; removed entries are
     // erased only once no raise is running.
@@ -156,18 +133,6 @@ struct InputActionRef {
     InputAction* operator->() const { return action; }
     explicit operator bool() const { return action != nullptr; }
 };
-
-// LEGACY, until every component uses InputBindings.
-template <class T>
-void bind(const InputActionRef& ref, ActionEvent InputAction::*event, T* owner,
-          void (T::*handler)(const CallbackContext&)) {
-    if (ref) (ref.action->*event).add(owner, handler);
-}
-template <class T>
-void unbind(const InputActionRef& ref, ActionEvent InputAction::*event, T* owner,
-            void (T::*handler)(const CallbackContext&)) {
-    if (ref) (ref.action->*event).remove(owner, handler);
-}
 
 class InputActions : public WorldService {
 public:
