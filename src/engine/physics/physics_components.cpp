@@ -42,6 +42,13 @@ bool Collider::in_physics_world() const {
     return slot_ != kNoSlot && world().physics().impl_->colliders[slot_]->wanted;
 }
 
+void Collider::fields_changed() {
+    if (slot_ == kNoSlot) return;
+    Physics::Impl& im = *world().physics().impl_;
+    ColliderRec& r = *im.colliders[slot_];
+    if (r.wanted) im.mark_dirty(r);
+}
+
 void Rigidbody::on_create() {
     for (auto& c : game_object().components())
         if (auto* other = dynamic_cast<Rigidbody*>(c.get()); other && other != this && other->alive() && !other->duplicate_) {

@@ -12,20 +12,6 @@ constexpr float kBroadphaseMargin = 0.25f;
 
 } // namespace
 
-void world_pose(const GameObject& o, glm::vec3& pos, glm::quat& rot, glm::vec3& scale) {
-    pos = o.local_position();
-    rot = o.local_rotation();
-    scale = o.local_scale();
-    const GameObject* p = o.parent();
-    if (!p) return;
-    for (; p; p = p->parent()) {
-        pos = p->local_position() + p->local_rotation() * (p->local_scale() * pos);
-        rot = p->local_rotation() * rot;
-        scale = p->local_scale() * scale;
-    }
-    rot = glm::normalize(rot);
-}
-
 Rigidbody* Physics::Impl::live_body_in_parent(const GameObject& o) {
     for (const GameObject* p = &o; p; p = p->parent())
         for (auto& c : p->components())
@@ -71,6 +57,7 @@ std::uint32_t Physics::Impl::add_collider(Collider& c) {
                                                             : ShapeType::Mesh;
     r.wanted = true;
     r.key = ShapeKey{};
+    r.watch.watch(c.game_object(), moved, slot);
     mark_dirty(r);
     return slot;
 }
@@ -137,6 +124,7 @@ void Physics::Impl::free_collider(std::uint32_t slot) {
     r.object.reset();
     r.shape.reset();
     r.body_object.reset();
+    r.watch.unwatch();
     r.pair_count = 0;
     free_colliders.push_back(slot);
 }
@@ -178,6 +166,7 @@ void Physics::Impl::free_body(std::uint32_t slot) {
     b.body.reset();
     b.compound.reset();
     b.empty.reset();
+    b.watch.unwatch();
     free_bodies.push_back(slot);
 }
 

@@ -76,13 +76,15 @@ void Physics::Impl::rebuild_body(std::uint32_t slot) {
     for (std::uint32_t s : b.children)
         if (colliders[s]->body == slot) colliders[s]->body = kNoSlot, colliders[s]->child = -1;
     b.children.clear();
-    if (!b.rb || !b.wanted) return;
+    if (!b.rb || !b.wanted) return b.watch.unwatch();
     Rigidbody& rb = *b.rb;
     GameObject& o = rb.game_object();
     b.dynamic = !rb.isKinematic;
     b.mass = rb.mass;
     b.gravity = rb.useGravity;
-    if (!b.dynamic) return; // a kinematic body's colliders follow its object on their own
+    if (!b.dynamic) return b.watch.unwatch(); // a kinematic body's colliders follow its object on their own
+    // A dynamic body hears of its object being placed by hand.
+    if (!b.watch.object()) b.watch.watch(o, moved, slot | kBodyWatch);
 
     glm::vec3 pos, scale;
     glm::quat rot;
@@ -166,51 +168,26 @@ void Physics::Impl::apply_pending(BodyRec& b) {
 // The step --------------------------------------------------------------------------------------
 
 void Physics::Impl::sync(bool for_step) {
-    // Rigid bodies whose switches changed since they were built.
-    for (auto& bp : bodies) {
-        BodyRec& b = *bp;
-        if (!b.rb || !b.wanted || b.dirty) continue;
-        const bool dynamic = !b.rb->isKinematic;
-        if (dynamic != b.dynamic) {
-            mark_dirty(b);
-            mark_subtree_dirty(b.rb->game_object());
-        } else if (dynamic && (b.rb->mass != b.mass || b.rb->useGravity != b.gravity)) {
-            mark_dirty(b);
-        }
-    }
-    // Colliders: changed fields rebuild, moved objects move.
-    glm::vec3 pos, scale;
-    glm::quat rot;
-    for (auto& rp : colliders) {
-        ColliderRec& r = *rp;
-        if (!r.collider || !r.wanted || r.dirty) continue;
-        world_pose(r.collider->game_object(), pos, rot, scale);
-        const bool trigger = !r.character && r.collider->isTrigger;
-        if (trigger != r.trigger || !same_shape(r, scale)) {
-            mark_dirty(r);
-            continue;
-        }
-        if (r.body != kNoSlot) {
-            // A child of its body's object that moved against the body reshapes the body.
-            BodyRec& b = *bodies[r.body];
-            const GameObject& body_object = b.rb->game_object();
-            if (&r.collider->game_object() == &body_object || b.dirty) continue;
-            glm::vec3 bp, bs;
-            glm::quat bq;
-            world_pose(body_object, bp, bq, bs);
-            const glm::quat to_body = glm::inverse(bq);
-            if (glm::length(to_body * (pos - bp) - r.pos) > 1e-5f ||
-                std::abs(glm::dot(glm::normalize(to_body * rot), r.rot)) < 1 - 1e-6f)
+    // Rigid bodies whose switches changed since they were built: read at each step. Switches are
+    // plain fields; bodies are few next to colliders, and the step goes through them anyway.
+    if (for_step)
+        for (auto& bp : bodies) {
+            BodyRec& b = *bp;
+            if (!b.rb || !b.wanted || b.dirty) continue;
+            const bool dynamic = !b.rb->isKinematic;
+            if (dynamic != b.dynamic) {
                 mark_dirty(b);
-            continue;
+                mark_subtree_dirty(b.rb->game_object());
+            } else if (dynamic && (b.rb->mass != b.mass || b.rb->useGravity != b.gravity)) {
+                mark_dirty(b);
+            }
         }
-        if (!r.object || !r.object->getBroadphaseHandle()) continue; // not in the world
-        if (pos == r.pos && rot == r.rot) continue;
-        r.pos = pos;
-        r.rot = rot;
-        r.object->setWorldTransform(make_transform(pos + rot * r.offset, r.character ? glm::quat(1, 0, 0, 0) : rot));
-        if (!for_step || !r.object->isActive()) dynamics.updateSingleAabb(r.object.get());
-    }
+    // Only what moved since the last sync: the records whose objects (or a parent) changed pose.
+    moved.take([this, for_step](TransformWatch& w) {
+        if (!(w.key() & kBodyWatch)) return follow(w.key(), for_step);
+        const std::uint32_t s = w.key() & ~kBodyWatch;
+        if (bodies[s]->body && bodies[s]->body->isInWorld() && !bodies[s]->dirty) moved_bodies.push_back(s);
+    });
     for (size_t i = 0; i < dirty_colliders.size(); ++i) {
         const std::uint32_t s = dirty_colliders[i];
         if (colliders[s]->dirty) rebuild_collider(s);
@@ -221,9 +198,12 @@ void Physics::Impl::sync(bool for_step) {
         if (bodies[s]->dirty) rebuild_body(s);
     }
     dirty_bodies.clear();
-    // Dynamic bodies whose objects were placed by hand since the last step jump there.
-    for (auto& bp : bodies) {
-        BodyRec& b = *bp;
+    // Dynamic bodies whose objects were placed by hand since the last step jump there (the step
+    // itself moves their objects, to the pose kept in `pos` and `rot`).
+    glm::vec3 pos, scale;
+    glm::quat rot;
+    for (const std::uint32_t s : moved_bodies) {
+        BodyRec& b = *bodies[s];
         if (!b.body || !b.body->isInWorld()) continue;
         world_pose(b.rb->game_object(), pos, rot, scale);
         if (pos == b.pos && rot == b.rot) continue;
@@ -234,6 +214,38 @@ void Physics::Impl::sync(bool for_step) {
         b.body->setInterpolationWorldTransform(t);
         dynamics.updateSingleAabb(b.body.get());
     }
+    moved_bodies.clear();
+}
+
+// A collider whose object's pose changed: a new scale rebuilds it, a child moved against its dynamic
+// body reshapes the body, and a collider of its own goes where its object is now.
+void Physics::Impl::follow(std::uint32_t slot, bool for_step) {
+    ColliderRec& r = *colliders[slot];
+    if (!r.collider || !r.wanted || r.dirty) return; // a rebuild reads the pose anyway
+    glm::vec3 pos, scale;
+    glm::quat rot;
+    world_pose(r.collider->game_object(), pos, rot, scale);
+    const bool trigger = !r.character && r.collider->isTrigger;
+    if (trigger != r.trigger || !same_shape(r, scale)) return mark_dirty(r);
+    if (r.body != kNoSlot) {
+        BodyRec& b = *bodies[r.body];
+        const GameObject& body_object = b.rb->game_object();
+        if (&r.collider->game_object() == &body_object || b.dirty) return;
+        glm::vec3 bp, bs;
+        glm::quat bq;
+        world_pose(body_object, bp, bq, bs);
+        const glm::quat to_body = glm::inverse(bq);
+        if (glm::length(to_body * (pos - bp) - r.pos) > 1e-5f ||
+            std::abs(glm::dot(glm::normalize(to_body * rot), r.rot)) < 1 - 1e-6f)
+            mark_dirty(b);
+        return;
+    }
+    if (!r.object || !r.object->getBroadphaseHandle()) return; // not in the world
+    if (pos == r.pos && rot == r.rot) return;
+    r.pos = pos;
+    r.rot = rot;
+    r.object->setWorldTransform(make_transform(pos + rot * r.offset, r.character ? glm::quat(1, 0, 0, 0) : rot));
+    if (!for_step || !r.object->isActive()) dynamics.updateSingleAabb(r.object.get());
 }
 
 } // namespace cw
