@@ -1,6 +1,6 @@
-// Physics step benchmark: N kinematic bodies moved every physics step among 200 static trigger
-// volumes, with every trigger enter, stay and exit dispatched to a component on both sides.
-// Figures and how to run them: docs/physics.md.
+// Physics benchmarks: the step with N kinematic bodies moved every physics step among 200 static
+// trigger volumes, every trigger enter, stay and exit dispatched to a component on both sides;
+// and a short ray cast among N static colliders. Figures and how to run them: docs/physics.md.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -117,6 +117,35 @@ BENCHMARK(PhysicsStep)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicros
 // other (never a pair: kinematic bodies do not meet) grow with N squared.
 void PhysicsStepCrowded(benchmark::State& state) { run(state, 300.0f, 8.0f); }
 BENCHMARK(PhysicsStepCrowded)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// One ray cast of 3 m into empty space among N static boxes on a 10 m grid (nothing moves between
+// casts): the cost of a query that finds nothing, as every car's look ahead on an empty road.
+void RayCast(benchmark::State& state) {
+    log::set_stdout_enabled(false);
+    const std::int64_t n = state.range(0);
+    const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
+    World world;
+    for (std::int64_t i = 0; i < n; ++i) {
+        GameObject* o = world.create_object("Box");
+        o->set_position({static_cast<float>(i % columns) * 10.0f, 0, static_cast<float>(i / columns) * 10.0f});
+        o->add_component<BoxCollider>();
+    }
+    world.step(kStep);
+    if (world.physics().collider_count() != static_cast<size_t>(n)) {
+        state.SkipWithError("not every collider is in the physics world");
+        return;
+    }
+    // Halfway between the first two boxes, 3 m along x: the next box's face is 4.5 m away.
+    const glm::vec3 origin(5.0f, 0.0f, 0.0f), direction(1.0f, 0.0f, 0.0f);
+    if (world.physics().raycast(origin, direction, 3.0f) || !world.physics().raycast(origin, direction, 5.0f)) {
+        state.SkipWithError("the ray does not run as meant");
+        return;
+    }
+    size_t hits = 0;
+    for (auto _ : state) hits += world.physics().raycast(origin, direction, 3.0f) ? 1 : 0;
+    benchmark::DoNotOptimize(hits);
+}
+BENCHMARK(RayCast)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace cw

@@ -17,6 +17,7 @@ namespace cw {
 class GameObject;
 class World;
 class Collider;
+class ComponentPart;
 struct Collision;
 struct PointerEvent;
 
@@ -70,6 +71,7 @@ private:
     friend class World;
     friend class GameObject;
     friend struct Hooks;
+    friend class ComponentPart;
 
     enum : std::uint8_t { kUpdate = 1, kLateUpdate = 2, kFixedUpdate = 4 };
 
@@ -83,6 +85,44 @@ private:
     bool destroyed_ = false;
     std::uint8_t unused_hooks_ = 0;
     int list_slot_[3] = {-1, -1, -1}; // index on the update, late-update and fixed-update lists
+    ComponentPart* parts_ = nullptr;  // in declaration order
+};
+
+// A member object that follows its component's enabled state, so that the component does not
+// mirror it in on_enable and on_disable by hand (input bindings are one: engine/input/
+// input_bindings.h). The engine switches every part on each time the component goes live, just
+// before on_enable, and off each time it stops, just before on_disable (a destroyed component
+// stops too). The hook lives here rather than as a line in each component's on_enable and
+// on_disable because that pair of lines is what goes missing: a forgotten "off" leaves a disabled
+// component reacting. Switching before the hook keeps a hook that turns its own component off
+// (or on) again right: the parts end as the component does. Parts are switched in declaration
+// order; a part links itself to its component when it is made and unlinks when it goes.
+class ComponentPart {
+public:
+    ComponentPart(const ComponentPart&) = delete;
+    ComponentPart& operator=(const ComponentPart&) = delete;
+
+protected:
+    explicit ComponentPart(Component& owner) : owner_(owner) {
+        ComponentPart** end = &owner.parts_;
+        while (*end) end = &(*end)->next_;
+        *end = this;
+    }
+    ~ComponentPart() {
+        for (ComponentPart** at = &owner_.parts_; *at; at = &(*at)->next_)
+            if (*at == this) {
+                *at = next_;
+                break;
+            }
+    }
+    Component& owner() const { return owner_; }
+    // Called with true when the component goes live, false when it stops.
+    virtual void owner_live(bool live) = 0;
+
+private:
+    friend class World;
+    Component& owner_;
+    ComponentPart* next_ = nullptr;
 };
 
 // Calls the hooks from engine code outside World (physics, UI, input).

@@ -5,6 +5,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/quaternion.hpp>
 
+#include "core/transform_watch.h"
 #include "core/world.h"
 
 namespace cw {
@@ -17,7 +18,12 @@ int allocate_object_number() { return next_object_number.fetch_add(1); }
 GameObject::GameObject(World& world, std::string name)
     : world_(&world), name_(std::move(name)), number_(allocate_object_number()) {}
 
-GameObject::~GameObject() = default;
+GameObject::~GameObject() {
+    while (TransformWatch* w = watches_) {
+        watches_ = w->next_;
+        w->object_gone();
+    }
+}
 
 std::string GameObject::path() const {
     if (!parent_) return "/" + name_;
@@ -107,44 +113,70 @@ void GameObject::set_parent(GameObject* parent, bool keep_world_pose) {
         std::erase(old->children_, this);
     parent_ = parent;
     if (parent) parent->children_.push_back(this);
+    transform_changed();
     world_->on_parent_changed(*this, old);
     if (keep_world_pose) {
         set_position(wp);
         set_rotation(wr);
         glm::vec3 ps = parent ? parent->lossy_scale() : glm::vec3(1.0f);
-        local_scale_ = glm::vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y,
-                                 ps.z != 0 ? ws.z / ps.z : ws.z);
+        set_local_scale(glm::vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y,
+                                  ps.z != 0 ? ws.z / ps.z : ws.z));
     }
     refresh_activity();
 }
 
-glm::mat4 GameObject::local_to_world() const {
-    glm::mat4 local = glm::translate(glm::mat4(1.0f), local_position_) * glm::toMat4(local_rotation_) *
-                      glm::scale(glm::mat4(1.0f), local_scale_);
-    return parent_ ? parent_->local_to_world() * local : local;
+void GameObject::mark_stale() {
+    stale_ = kStaleAll;
+    for (TransformWatch* w = watches_; w; w = w->next_) w->report();
+    for (GameObject* c : children_)
+        if (c->stale_ != kStaleAll) c->mark_stale();
 }
 
-glm::mat4 GameObject::world_to_local() const { return glm::inverse(local_to_world()); }
+const glm::mat4& GameObject::world_matrix() const {
+    if (stale_ & kStaleMatrix) {
+        const glm::mat4 local = glm::translate(glm::mat4(1.0f), local_position_) * glm::toMat4(local_rotation_) *
+                                glm::scale(glm::mat4(1.0f), local_scale_);
+        world_matrix_ = parent_ ? parent_->world_matrix() * local : local;
+        stale_ &= static_cast<std::uint8_t>(~kStaleMatrix);
+    }
+    return world_matrix_;
+}
+
+glm::mat4 GameObject::local_to_world() const { return world_matrix(); }
+
+glm::mat4 GameObject::world_to_local() const { return glm::inverse(world_matrix()); }
 
 glm::vec3 GameObject::position() const {
-    if (!parent_) return local_position_;
-    return glm::vec3(parent_->local_to_world() * glm::vec4(local_position_, 1.0f));
+    if (stale_ & kStalePosition) {
+        world_position_ = parent_ ? glm::vec3(parent_->world_matrix() * glm::vec4(local_position_, 1.0f)) : local_position_;
+        stale_ &= static_cast<std::uint8_t>(~kStalePosition);
+    }
+    return world_position_;
 }
 
 glm::quat GameObject::rotation() const {
-    return parent_ ? glm::normalize(parent_->rotation() * local_rotation_) : local_rotation_;
+    if (stale_ & kStaleRotation) {
+        world_rotation_ = parent_ ? glm::normalize(parent_->rotation() * local_rotation_) : local_rotation_;
+        stale_ &= static_cast<std::uint8_t>(~kStaleRotation);
+    }
+    return world_rotation_;
 }
 
 glm::vec3 GameObject::lossy_scale() const {
-    return parent_ ? parent_->lossy_scale() * local_scale_ : local_scale_;
+    if (stale_ & kStaleScale) {
+        world_scale_ = parent_ ? parent_->lossy_scale() * local_scale_ : local_scale_;
+        stale_ &= static_cast<std::uint8_t>(~kStaleScale);
+    }
+    return world_scale_;
 }
 
 void GameObject::set_position(const glm::vec3& p) {
-    local_position_ = parent_ ? glm::vec3(parent_->world_to_local() * glm::vec4(p, 1.0f)) : p;
+    set_local_position(parent_ ? glm::vec3(glm::inverse(parent_->world_matrix()) * glm::vec4(p, 1.0f)) : p);
 }
 
 void GameObject::set_rotation(const glm::quat& r) {
     local_rotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * r) : glm::normalize(r);
+    transform_changed();
 }
 
 // Euler degrees applied in the order z, x, y (roll, pitch, yaw), as scene authors expect.
@@ -181,7 +213,10 @@ glm::vec3 euler_from_quat(const glm::quat& q) {
 }
 
 glm::vec3 GameObject::local_euler_angles() const { return euler_from_quat(local_rotation_); }
-void GameObject::set_local_euler_angles(const glm::vec3& d) { local_rotation_ = quat_from_euler(d); }
+void GameObject::set_local_euler_angles(const glm::vec3& d) {
+    local_rotation_ = quat_from_euler(d);
+    transform_changed();
+}
 glm::vec3 GameObject::euler_angles() const { return euler_from_quat(rotation()); }
 void GameObject::set_euler_angles(const glm::vec3& d) { set_rotation(quat_from_euler(d)); }
 
@@ -202,7 +237,7 @@ void GameObject::rotate(const glm::vec3& euler_degrees, bool in_world_space) {
     if (in_world_space)
         set_rotation(q * rotation());
     else
-        local_rotation_ = glm::normalize(local_rotation_ * q);
+        set_local_rotation(local_rotation_ * q);
 }
 
 void GameObject::look_at(const glm::vec3& target, const glm::vec3& world_up) {

@@ -2,6 +2,7 @@
 // hierarchy, and components. y is up, +z forward, +x right; Euler angles are degrees.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 namespace cw {
 
 class World;
+class TransformWatch;
 
 // Euler degrees, applied z, then x, then y, to a rotation; and back, each angle in 0..360.
 glm::quat quat_from_euler(const glm::vec3& degrees);
@@ -54,13 +56,22 @@ public:
     // Keeping the world pose recomputes the local pose under the new parent.
     void set_parent(GameObject* parent, bool keep_world_pose = true);
 
-    // Transform: local pose relative to the parent, world pose derived.
+    // Transform: local pose relative to the parent, world pose derived (and cached, see below).
     const glm::vec3& local_position() const { return local_position_; }
     const glm::quat& local_rotation() const { return local_rotation_; }
     const glm::vec3& local_scale() const { return local_scale_; }
-    void set_local_position(const glm::vec3& p) { local_position_ = p; }
-    void set_local_rotation(const glm::quat& r) { local_rotation_ = glm::normalize(r); }
-    void set_local_scale(const glm::vec3& s) { local_scale_ = s; }
+    void set_local_position(const glm::vec3& p) {
+        local_position_ = p;
+        transform_changed();
+    }
+    void set_local_rotation(const glm::quat& r) {
+        local_rotation_ = glm::normalize(r);
+        transform_changed();
+    }
+    void set_local_scale(const glm::vec3& s) {
+        local_scale_ = s;
+        transform_changed();
+    }
     glm::vec3 local_euler_angles() const;
     void set_local_euler_angles(const glm::vec3& degrees);
 
@@ -138,11 +149,26 @@ public:
 
 private:
     friend class World;
+    friend class TransformWatch;
 
     void refresh_activity(); // recompute active_in_hierarchy for this subtree and run the lifecycle
     void set_hierarchy_activity(bool now);
     void run_creation();
     void run_activity_hooks(bool now);
+
+    // The world pose is cached, each part (position, rotation, scale, matrix) computed from the
+    // parent's when it is read while stale. Changing the local pose or the parent makes this object
+    // and its subtree all stale and lists their watches (core/transform_watch.h). The walk stops at
+    // an object that is all stale already: reading any part of an object reads the same kind of
+    // part of every parent first, so below an all-stale object everything is all stale, and its
+    // watches were listed when it became so. The local pose changes only through the setters (a
+    // new object, all stale, is the one exception: the world's copy writes it directly).
+    enum : std::uint8_t { kStalePosition = 1, kStaleRotation = 2, kStaleScale = 4, kStaleMatrix = 8, kStaleAll = 15 };
+    void transform_changed() {
+        if (stale_ != kStaleAll) mark_stale();
+    }
+    void mark_stale();
+    const glm::mat4& world_matrix() const;
 
     World* world_;
     std::string name_;
@@ -160,6 +186,12 @@ private:
     glm::vec3 local_position_{0.0f};
     glm::quat local_rotation_{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 local_scale_{1.0f};
+    mutable glm::mat4 world_matrix_{1.0f};
+    mutable glm::quat world_rotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    mutable glm::vec3 world_position_{0.0f};
+    mutable glm::vec3 world_scale_{1.0f};
+    mutable std::uint8_t stale_ = kStaleAll;
+    TransformWatch* watches_ = nullptr; // linked through TransformWatch::next_
 
     std::vector<std::unique_ptr<Component>> components_;
 };

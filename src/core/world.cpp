@@ -120,11 +120,13 @@ void World::component_activity_changed(Component& c) {
             c.start_queued_ = true;
             start_queue_.push_back(&c);
         }
+        for (ComponentPart* p = c.parts_; p; p = p->next_) p->owner_live(true);
         c.on_enable();
     } else {
         list_remove(kUpdateList, c);
         list_remove(kLateList, c);
         list_remove(kFixedList, c);
+        for (ComponentPart* p = c.parts_; p; p = p->next_) p->owner_live(false);
         c.on_disable();
     }
 }

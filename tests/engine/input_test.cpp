@@ -1,5 +1,5 @@
 // Keyboard, mouse and key names; input actions: button, value and pass-through events, the
-// (component, handler) registrations, overrides and the actions file.
+// listeners and component bindings, overrides and the actions file.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,6 +15,7 @@
 #include "core/world.h"
 #include "engine/input/input.h"
 #include "engine/input/input_actions.h"
+#include "engine/input/input_bindings.h"
 
 namespace cw {
 namespace {
@@ -34,7 +35,7 @@ struct Recorder {
     std::vector<std::string> calls;
     void listen(InputAction& a, bool with_value = false) {
         for (ActionEvent* e : {&a.started, &a.performed, &a.canceled}) {
-            e->add_entry(this, reinterpret_cast<std::uintptr_t>(e), [this, with_value](const CallbackContext& c) {
+            e->add([this, with_value](const CallbackContext& c) {
                 std::string s = phase_name(c.phase);
                 if (with_value) {
                     glm::vec2 v = c.read_vec2();
@@ -326,7 +327,7 @@ TEST_F(ActionsTest, PassThroughPerformsOnEveryChange) {
     InputAction& a = actions.add("Head", ActionType::pass_through);
     a.add_binding({"<XRHMD>/centerEyeRotation", ""});
     std::vector<glm::quat> seen;
-    a.performed.add_entry(this, 1, [&](const CallbackContext& c) {
+    a.performed.add([&](const CallbackContext& c) {
         EXPECT_EQ(c.phase, ActionPhase::performed);
         seen.push_back(c.read_quat());
     });
@@ -354,8 +355,8 @@ TEST_F(ActionsTest, ActionsDispatchInTheirOrder) {
     first.add_binding({"<Keyboard>/x", ""});
     second.add_binding({"<Keyboard>/x", ""});
     std::vector<std::string> order;
-    first.started.add_entry(this, 1, [&](const CallbackContext&) { order.push_back("First"); });
-    second.started.add_entry(this, 1, [&](const CallbackContext&) { order.push_back("Second"); });
+    first.started.add([&](const CallbackContext&) { order.push_back("First"); });
+    second.started.add([&](const CallbackContext&) { order.push_back("Second"); });
     key(Key::x, true);
     frame();
     EXPECT_EQ(order, (std::vector<std::string>{"First", "Second"}));
@@ -424,7 +425,7 @@ TEST_F(ActionsTest, AStartedHandlerThatDisablesTheActionEndsThePress) {
     InputAction& a = actions.add("Grip", ActionType::button);
     a.set_override({1, 0, 0, 0});
     rec.listen(a);
-    a.started.add_entry(this, 1, [&](const CallbackContext&) { a.disable(); });
+    a.started.add([&](const CallbackContext&) { a.disable(); });
     frame();
     EXPECT_EQ(rec.take(), (Calls{"started", "canceled"})) << "no performed after the cancel";
     EXPECT_FALSE(a.is_pressed());
@@ -439,14 +440,14 @@ TEST(ActionEvent, RemovalDuringARaiseAndAdditionsWaitForTheNextRaise) {
     ActionEvent& ev = a.started;
     CallbackContext ctx{a, ActionPhase::started};
     std::vector<std::string> calls;
-    int first = 0, second = 0, third = 0;
-    ev.add_entry(&first, 1, [&](const CallbackContext&) {
+    ListenerId first = 0, second = 0;
+    first = ev.add([&](const CallbackContext&) {
         calls.push_back("first");
-        ev.remove_entry(&second, 1);                       // later in the list
-        ev.remove_entry(&first, 1);                        // itself
-        ev.add_entry(&third, 1, [&](const CallbackContext&) { calls.push_back("third"); });
+        ev.remove(second); // later in the list
+        ev.remove(first);  // itself
+        ev.add([&](const CallbackContext&) { calls.push_back("third"); });
     });
-    ev.add_entry(&second, 1, [&](const CallbackContext&) { calls.push_back("second"); });
+    second = ev.add([&](const CallbackContext&) { calls.push_back("second"); });
     ev.raise(ctx);
     EXPECT_EQ(calls, (std::vector<std::string>{"first", "second"}))
         << "a removed entry present at the start is still called; an added one waits";
@@ -461,17 +462,47 @@ TEST(ActionEvent, AnEntryRemovedBeforeANestedRaiseIsNotCalledByIt) {
     InputAction& a = actions.add("A", ActionType::button);
     ActionEvent& ev = a.started;
     CallbackContext ctx{a, ActionPhase::started};
-    int first = 0, second = 0, calls_second = 0;
+    int calls_second = 0;
     bool nested = false;
-    ev.add_entry(&first, 1, [&](const CallbackContext& c) {
+    ListenerId second = 0;
+    ev.add([&](const CallbackContext& c) {
         if (nested) return;
         nested = true;
-        ev.remove_entry(&second, 1);
+        ev.remove(second);
         ev.raise(c); // the nested raise starts after the removal
     });
-    ev.add_entry(&second, 1, [&](const CallbackContext&) { ++calls_second; });
+    second = ev.add([&](const CallbackContext&) { ++calls_second; });
     ev.raise(ctx);
     EXPECT_EQ(calls_second, 1) << "called once, by the outer raise only";
+    EXPECT_EQ(ev.size(), 1u);
+}
+
+TEST(ActionEvent, EachTokenRemovesItsOwnListenerOnce) {
+    InputActions actions;
+    InputAction& a = actions.add("A", ActionType::button);
+    ActionEvent& ev = a.started;
+    CallbackContext ctx{a, ActionPhase::started};
+    std::string calls;
+    auto listener = [&](const char* name) { return [&calls, name](const CallbackContext&) { calls += name; }; };
+    const ListenerId x1 = ev.add(listener("x"));
+    const ListenerId y = ev.add(listener("y"));
+    const ListenerId x2 = ev.add(listener("x")); // the same handler again: a listener of its own
+    EXPECT_NE(x1, x2);
+    ev.raise(ctx);
+    EXPECT_EQ(calls, "xyx");
+    ev.remove(x1);
+    ev.remove(x1); // already gone: removes nothing more
+    ev.remove(0);
+    EXPECT_EQ(ev.size(), 2u);
+    calls.clear();
+    ev.raise(ctx);
+    EXPECT_EQ(calls, "yx");
+    ev.remove(x2);
+    ev.remove(y);
+    const ListenerId z = ev.add(listener("z"));
+    EXPECT_NE(z, x1);
+    EXPECT_NE(z, x2) << "tokens are not reused";
+    ev.remove(x2);
     EXPECT_EQ(ev.size(), 1u);
 }
 
@@ -480,7 +511,7 @@ std::vector<std::string>* g_calls = nullptr;
 class PressTaker : public Component {
 public:
     std::string label = "p";
-    InputAction* action = nullptr;
+    InputActionRef button;
     void OnPress(const CallbackContext& c) {
         if (g_calls) g_calls->push_back(label + ":" + phase_name(c.phase));
     }
@@ -488,17 +519,9 @@ public:
         if (g_calls) g_calls->push_back(label + ":release:" + phase_name(c.phase));
     }
 
-protected:
-    void on_enable() override {
-        if (!action) return;
-        action->started.add(this, &PressTaker::OnPress);
-        action->canceled.add(this, &PressTaker::OnRelease);
-    }
-    void on_disable() override {
-        if (!action) return;
-        action->started.remove(this, &PressTaker::OnPress);
-        action->canceled.remove(this, &PressTaker::OnRelease);
-    }
+private:
+    InputBindings input_{*this, {{button, &InputAction::started, &PressTaker::OnPress},
+                                 {button, &InputAction::canceled, &PressTaker::OnRelease}}};
 };
 
 struct ComponentActionsTest : ::testing::Test {
@@ -517,7 +540,7 @@ struct ComponentActionsTest : ::testing::Test {
         auto* p = o->add_component<PressTaker>();
         p->set_enabled(false);
         p->label = name;
-        p->action = action;
+        p->button = {"RightPrimary", action};
         p->set_enabled(true);
         return p;
     }
@@ -534,7 +557,7 @@ TEST_F(ComponentActionsTest, TwoComponentsOnOneActionDoNotDisturbEachOther) {
     press(true);
     EXPECT_EQ(calls, (std::vector<std::string>{"A:started", "B:started"}));
     calls.clear();
-    b->set_enabled(false); // removes exactly B's pairs
+    b->set_enabled(false); // removes exactly B's listeners
     EXPECT_EQ(action->started.size(), 1u);
     EXPECT_EQ(action->canceled.size(), 1u);
     press(false);
@@ -546,24 +569,14 @@ TEST_F(ComponentActionsTest, TwoComponentsOnOneActionDoNotDisturbEachOther) {
     EXPECT_EQ(calls, (std::vector<std::string>{"B:started"})) << "a disabled component receives nothing";
 }
 
-TEST_F(ComponentActionsTest, RemovingOnePairKeepsTheSameComponentsOtherHandler) {
-    PressTaker* a = taker("A");
-    action->started.add(a, &PressTaker::OnRelease); // a second handler of A on the same event
-    EXPECT_EQ(action->started.size(), 2u);
-    action->started.remove(a, &PressTaker::OnPress);
-    EXPECT_EQ(action->started.size(), 1u);
-    press(true);
-    EXPECT_EQ(calls, (std::vector<std::string>{"A:release:started"}));
-}
-
 TEST_F(ComponentActionsTest, AHandlerThatDisablesAnotherComponentDuringTheRaise) {
     PressTaker* a = taker("A");
     PressTaker* b = taker("B");
-    action->started.add_entry(this, 7, [&](const CallbackContext&) { calls.push_back("first"); });
+    action->started.add([&](const CallbackContext&) { calls.push_back("first"); });
     // Move the lambda in front: remove A and B and add them again after it.
     a->set_enabled(false);
     b->set_enabled(false);
-    action->started.add_entry(this, 8, [&](const CallbackContext&) { b->set_enabled(false); });
+    action->started.add([&](const CallbackContext&) { b->set_enabled(false); });
     a->set_enabled(true);
     b->set_enabled(true);
     press(true);

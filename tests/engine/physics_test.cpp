@@ -521,6 +521,126 @@ TEST_F(PhysicsTest, RaycastsHitTheNearestCollider) {
     EXPECT_FALSE(physics.raycast({0, 0, 0}, {0, 0, 1}));
 }
 
+// A collider is seen where its object is after any change above it, both by the next step and by a
+// query right away: a ray finds it at the new place and no longer at the old one.
+TEST_F(PhysicsTest, CollidersFollowTheirParents) {
+    struct Chain {
+        GameObject *grand, *parent, *child, *other;
+    };
+    struct Case {
+        const char* name;
+        void (*act)(const Chain&);
+        glm::vec3 origin, dir; // a ray that meets the box at its new place
+        float distance;
+    };
+    // A 1 m box on Child at local (0, 0, 5) under Parent under Grand, all at the origin: a ray
+    // from the origin along +z meets it at 4.5 m.
+    const Case cases[] = {
+        {"parent moved", [](const Chain& c) { c.parent->set_position({10, 0, 0}); }, {10, 0, 0}, {0, 0, 1}, 4.5f},
+        {"grandparent moved", [](const Chain& c) { c.grand->set_position({0, 10, 0}); }, {0, 10, 0}, {0, 0, 1}, 4.5f},
+        {"parent turned", [](const Chain& c) { c.parent->set_euler_angles({0, 90, 0}); }, {0, 0, 0}, {1, 0, 0}, 4.5f},
+        {"grandparent rescaled", [](const Chain& c) { c.grand->set_local_scale(glm::vec3(2)); }, {0, 0, 0}, {0, 0, 1}, 9.0f},
+        {"child put under another object", [](const Chain& c) { c.child->set_parent(c.other, false); }, {0, 0, 0}, {0, 0, -1}, 14.5f},
+    };
+    for (bool through_step : {false, true}) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(k.name) + (through_step ? ", then a step" : ", a query at once"));
+            World w;
+            Chain c;
+            c.grand = w.create_object("Grand");
+            c.parent = w.create_object("Parent", c.grand);
+            c.child = w.create_object("Child", c.parent);
+            c.child->set_local_position({0, 0, 5});
+            c.child->add_component<BoxCollider>();
+            c.other = w.create_object("Other");
+            c.other->set_position({0, 0, -20});
+            w.step(0.02);
+            RaycastHit hit;
+            ASSERT_TRUE(w.physics().raycast({0, 0, 0}, {0, 0, 1}, hit));
+            ASSERT_NEAR(hit.distance, 4.5f, 1e-3f);
+            k.act(c);
+            if (through_step) w.step(0.02);
+            EXPECT_FALSE(w.physics().raycast({0, 0, 0}, {0, 0, 1}, 6.0f)) << "still at the old place";
+            ASSERT_TRUE(w.physics().raycast(k.origin, k.dir, hit));
+            EXPECT_NEAR(hit.distance, k.distance, 1e-3f);
+        }
+    }
+}
+
+BoxCollider* add_box(GameObject& o) {
+    auto* b = o.add_component<BoxCollider>();
+    b->size = glm::vec3(2.0f);
+    b->isTrigger = true;
+    return b;
+}
+
+// A collider added, enabled, activated, rescaled or changed between two steps is seen: by a ray at
+// once, and by the next step's overlaps (a kinematic sphere waits at `visitor`).
+TEST_F(PhysicsTest, CollidersAddedEnabledOrChangedBetweenStepsAreSeen) {
+    struct Case {
+        const char* name;
+        void (*prepare)(GameObject&); // before the first step
+        void (*change)(GameObject&);  // between the steps
+        float visitor;                // the sphere's z
+        float distance;               // of a ray from the origin along +z; negative: a miss
+        size_t overlaps;
+    };
+    // The target's trigger box (add_box) is 2 m across at z = 5, from 4 to 6; the visitor's sphere
+    // has a radius of 0.25 m, so at z = 6.4 it is just outside.
+    const Case cases[] = {
+        {"added", [](GameObject&) {}, [](GameObject& o) { add_box(o); }, 5.0f, 4.0f, 1},
+        {"enabled", [](GameObject& o) { add_box(o)->set_enabled(false); },
+         [](GameObject& o) { o.get_component<BoxCollider>()->set_enabled(true); }, 5.0f, 4.0f, 1},
+        {"its object activated",
+         [](GameObject& o) {
+             add_box(o);
+             o.set_active(false);
+         },
+         [](GameObject& o) { o.set_active(true); }, 5.0f, 4.0f, 1},
+        {"rescaled", [](GameObject& o) { add_box(o); }, [](GameObject& o) { o.set_local_scale(glm::vec3(1.5f)); }, 6.4f, 3.5f, 1},
+        {"a larger size",
+         [](GameObject& o) { add_box(o); },
+         [](GameObject& o) {
+             auto* b = o.get_component<BoxCollider>();
+             b->size = glm::vec3(3.0f);
+             b->fields_changed();
+         },
+         6.4f, 3.5f, 1},
+        {"a new centre",
+         [](GameObject& o) { add_box(o); },
+         [](GameObject& o) {
+             auto* b = o.get_component<BoxCollider>();
+             b->center = {0, 0, 1};
+             b->fields_changed();
+         },
+         6.4f, 5.0f, 1},
+        {"disabled", [](GameObject& o) { add_box(o); }, [](GameObject& o) { o.get_component<BoxCollider>()->set_enabled(false); },
+         5.0f, -1, 0},
+    };
+    for (bool through_step : {false, true}) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(k.name) + (through_step ? ", then a step" : ", a query at once"));
+            World w;
+            GameObject* target = w.create_object("Target");
+            target->set_position({0, 0, 5});
+            k.prepare(*target);
+            GameObject* visitor = w.create_object("Visitor");
+            visitor->set_position({0.6f, 0, k.visitor}); // beside the ray
+            visitor->add_component<SphereCollider>()->radius = 0.25f;
+            visitor->add_component<Rigidbody>()->isKinematic = true;
+            w.step(0.02);
+            k.change(*target);
+            if (through_step) w.step(0.02);
+            RaycastHit hit;
+            const bool got = w.physics().raycast({0, 0, 0}, {0, 0, 1}, hit, Physics::kInfinity, true);
+            ASSERT_EQ(got, k.distance >= 0);
+            if (got) EXPECT_NEAR(hit.distance, k.distance, 1e-3f);
+            if (!through_step) w.step(0.02);
+            EXPECT_EQ(w.physics().overlapping_pairs(), k.overlaps);
+        }
+    }
+}
+
 // Mesh colliders from the primitive meshes: surfaces where the meshes are, one-sided planes.
 TEST_F(PhysicsTest, MeshCollidersFromPrimitiveMeshes) {
     struct Case {

@@ -292,6 +292,79 @@ TEST_F(WorldTest, ParentingKeepsOrResetsTheWorldPose) {
     EXPECT_NEAR(glm::distance(parent->forward(), glm::vec3(1, 0, 0)), 0.0f, 1e-4f);
 }
 
+// World poses are cached: every change above an object (its parent, its grandparent, a new parent)
+// reaches its cached position, rotation, scale and matrix, whichever of them were read before.
+TEST(CachedWorldPose, FollowsEveryChangeAbove) {
+    struct Chain {
+        GameObject *grand, *parent, *child, *other;
+    };
+    struct Case {
+        const char* name;
+        void (*act)(const Chain&);
+        glm::vec3 position, forward, scale; // the child's, after the change
+    };
+    // Grand at (10, 0, 0) turned 90 degrees about y and scaled by 2, Parent at local (1, 0, 0),
+    // Child at local (0, 0, 1): Parent at (10, 0, -2), Child at (12, 0, -2) looking along +x.
+    const Case cases[] = {
+        {"grandparent moved", [](const Chain& c) { c.grand->set_position({0, 0, 0}); }, {2, 0, -2}, {1, 0, 0}, glm::vec3(2)},
+        {"grandparent turned", [](const Chain& c) { c.grand->set_rotation(glm::quat(1, 0, 0, 0)); }, {12, 0, 2}, {0, 0, 1}, glm::vec3(2)},
+        {"grandparent turned about its own axes", [](const Chain& c) { c.grand->rotate({0, 90, 0}); }, {8, 0, -2}, {0, 0, -1}, glm::vec3(2)},
+        {"grandparent rescaled", [](const Chain& c) { c.grand->set_local_scale(glm::vec3(1)); }, {11, 0, -1}, {1, 0, 0}, glm::vec3(1)},
+        {"parent moved", [](const Chain& c) { c.parent->set_local_position({0, 0, 0}); }, {12, 0, 0}, {1, 0, 0}, glm::vec3(2)},
+        {"parent turned by Euler angles", [](const Chain& c) { c.parent->set_local_euler_angles({0, 270, 0}); }, {10, 0, 0}, {0, 0, 1}, glm::vec3(2)},
+        {"grandparent moved twice, the child read between",
+         [](const Chain& c) {
+             c.grand->set_position({0, 0, 0});
+             (void)c.child->position();
+             c.grand->translate({0, 1, 0}, true);
+         },
+         {2, 1, -2}, {1, 0, 0}, glm::vec3(2)},
+        {"only rotations read after a move, then the grandparent turned",
+         [](const Chain& c) {
+             c.grand->set_position({0, 0, 0});
+             (void)c.child->rotation();
+             c.grand->set_rotation(glm::quat(1, 0, 0, 0));
+         },
+         {2, 0, 2}, {0, 0, 1}, glm::vec3(2)},
+        {"child put under another root, keeping its pose, which then moves",
+         [](const Chain& c) {
+             c.child->set_parent(c.other);
+             c.other->set_position({0, 5, 0});
+         },
+         {12, 5, -2}, {1, 0, 0}, glm::vec3(2)},
+        {"parent made a root without keeping its pose", [](const Chain& c) { c.parent->set_parent(nullptr, false); }, {1, 0, 1}, {0, 0, 1}, glm::vec3(1)},
+        {"parent put under another root, which then moves",
+         [](const Chain& c) {
+             c.parent->set_parent(c.other, false);
+             c.other->set_position({0, 5, 0});
+         },
+         {1, 5, 1}, {0, 0, 1}, glm::vec3(1)},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        World w;
+        Chain c;
+        c.grand = w.create_object("Grand");
+        c.grand->set_position({10, 0, 0});
+        c.grand->set_euler_angles({0, 90, 0});
+        c.grand->set_local_scale(glm::vec3(2));
+        c.parent = w.create_object("Parent", c.grand);
+        c.parent->set_local_position({1, 0, 0});
+        c.child = w.create_object("Child", c.parent);
+        c.child->set_local_position({0, 0, 1});
+        c.other = w.create_object("Other");
+        // Every part of every cache is read before the change.
+        ASSERT_NEAR(glm::distance(c.child->position(), glm::vec3(12, 0, -2)), 0, 1e-4f);
+        for (GameObject* o : {c.grand, c.parent, c.child, c.other})
+            (void)o->rotation(), (void)o->lossy_scale(), (void)o->local_to_world(), (void)o->position();
+        k.act(c);
+        EXPECT_NEAR(glm::distance(c.child->position(), k.position), 0, 1e-4f);
+        EXPECT_NEAR(glm::distance(c.child->transform_point({0, 0, 0}), k.position), 0, 1e-4f); // the matrix
+        EXPECT_NEAR(glm::distance(c.child->forward(), k.forward), 0, 1e-4f);
+        EXPECT_NEAR(glm::distance(c.child->lossy_scale(), k.scale), 0, 1e-4f);
+    }
+}
+
 TEST_F(WorldTest, EulerAnglesRoundTrip) {
     GameObject* o = world.create_object("O");
     const glm::vec3 cases[] = {{0, 0, 0}, {30, 45, 60}, {0, 270, 0}, {350, 10, 5}, {10, 200, 300}};

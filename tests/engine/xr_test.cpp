@@ -14,6 +14,7 @@
 #include "core/reflect.h"
 #include "core/world.h"
 #include "engine/input/input_actions.h"
+#include "engine/input/input_bindings.h"
 #include "engine/physics/physics.h"
 #include "packages/xr/xr.h"
 
@@ -394,7 +395,6 @@ public:
 
 protected:
     void on_enable() override {
-        bind(select, &InputAction::started, this, &TeleportProbe::Select);
         provider->endLocomotion.add(
             [this] {
                 ++ends;
@@ -403,9 +403,11 @@ protected:
             this);
     }
     void on_disable() override {
-        unbind(select, &InputAction::started, this, &TeleportProbe::Select);
         provider->endLocomotion.remove_owner(this);
     }
+
+private:
+    InputBindings input_{*this, {{select, &InputAction::started, &TeleportProbe::Select}}};
 };
 
 TEST_F(XrWorld, TeleportMovesTheCameraFloorPointThereLevelsTheRigAndKeepsItsFacing) {

@@ -14,14 +14,15 @@ namespace cw {
 
 // ActionEvent ---------------------------------------------------------------------------------
 
-void ActionEvent::add_entry(const void* owner, std::uint64_t key, std::function<void(const CallbackContext&)> fn) {
-    entries_.push_back(Entry{owner, key, std::move(fn), 0});
+ListenerId ActionEvent::add(Fn fn) {
+    entries_.push_back(Entry{++last_token_, std::move(fn), 0});
+    return last_token_;
 }
 
-void ActionEvent::remove_entry(const void* owner, std::uint64_t key) {
-    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
-        if (it->removed_at == 0 && it->owner == owner && it->key == key) {
-            it->removed_at = ++removals_;
+void ActionEvent::remove(ListenerId token) {
+    for (Entry& e : entries_) {
+        if (e.token == token && e.removed_at == 0) {
+            e.removed_at = ++removals_;
             break;
         }
     }

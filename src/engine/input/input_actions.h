@@ -6,13 +6,12 @@
 //                back to rest -> canceled
 //   pass-through (poses): each change -> performed
 //
-// Components register (component, handler) pairs when enabled and remove exactly those when
-// disabled, so two components on one action never disturb each other. Events are raised in the
+// Components keep their handlers on these events with InputBindings (engine/input/
+// input_bindings.h), which connect while the component is enabled. Events are raised in the
 // world's input phase, between frames.
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -25,12 +24,12 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec2.hpp>
 
+#include "core/event.h"
 #include "core/world.h"
 #include "engine/input/input.h"
 
 namespace cw {
 
-class Component;
 class Input;
 class InputAction;
 
@@ -46,46 +45,33 @@ struct CallbackContext {
     glm::vec3 read_vec3() const;
 };
 
-// One of the three events of an action: an ordered list of (component, handler) pairs, called in
-// the order added. An entry removed while the event is being raised is still called in that raise
-// if it was present when the raise began; an entry added during a raise is first called by the
-// next raise (the rule of core/event.h). Adding a pair twice calls it twice; remove() drops
-// the latest matching pair only.
+// One of the three events of an action: an ordered list of listeners, called in the order added.
+// add() hands out a token, the listener's identity for remove(); tokens are never reused within
+// one event, so adding the same handler twice calls it twice and each token removes its own. A
+// listener removed while the event is being raised is still called in that raise if it was
+// present when the raise began (a raise nested in a handler begins after the removal and skips
+// it); a listener added during a raise is first called by the next raise (the rule of
+// core/event.h).
 class ActionEvent {
 public:
-    template <class T>
-    void add(T* owner, void (T::*handler)(const CallbackContext&)) {
-        add_entry(owner, key_of(handler), [owner, handler](const CallbackContext& c) { (owner->*handler)(c); });
-    }
-    template <class T>
-    void remove(T* owner, void (T::*handler)(const CallbackContext&)) {
-        remove_entry(owner, key_of(handler));
-    }
-    // Free-standing listeners (front ends, tests): `owner` is any identity pointer, `key` any id.
-    void add_entry(const void* owner, std::uint64_t key, std::function<void(const CallbackContext&)> fn);
-    void remove_entry(const void* owner, std::uint64_t key);
+    using Fn = std::function<void(const CallbackContext&)>;
+
+    ListenerId add(Fn fn);
+    // Removes the listener of `token`; a token already removed, or 0, removes nothing.
+    void remove(ListenerId token);
     size_t size() const;
     void raise(const CallbackContext& context);
 
 private:
-    template <class F>
-    static std::uint64_t key_of(F handler) {
-        // The handler's identity: its bytes, folded (member pointers may be two words).
-        unsigned char bytes[sizeof(F)];
-        std::memcpy(bytes, &handler, sizeof(F));
-        std::uint64_t h = 1469598103934665603ull;
-        for (unsigned char b : bytes) h = (h ^ b) * 1099511628211ull;
-        return h;
-    }
     struct Entry {
-        const void* owner;
-        std::uint64_t key;
-        std::function<void(const CallbackContext&)> fn;
+        ListenerId token;
+        Fn fn;
         std::uint64_t removed_at = 0; // 0: present; else the removal's sequence number
     };
     // A deque keeps entries in place when entries are added during a raise; removed entries are
     // erased only once no raise is running.
     std::deque<Entry> entries_;
+    ListenerId last_token_ = 0;
     std::uint64_t removals_ = 0;
     int depth_ = 0;
 };
@@ -147,22 +133,6 @@ struct InputActionRef {
     InputAction* operator->() const { return action; }
     explicit operator bool() const { return action != nullptr; }
 };
-
-// The button-binding pattern: a component registers its (component, handler) pair on an event of
-// an action it references when it is enabled and removes exactly that pair when it is disabled.
-// An unset reference binds nothing.
-//   void on_enable() override { bind(primaryButton, &InputAction::started, this, &T::Primary); }
-//   void on_disable() override { unbind(primaryButton, &InputAction::started, this, &T::Primary); }
-template <class T>
-void bind(const InputActionRef& ref, ActionEvent InputAction::*event, T* owner,
-          void (T::*handler)(const CallbackContext&)) {
-    if (ref) (ref.action->*event).add(owner, handler);
-}
-template <class T>
-void unbind(const InputActionRef& ref, ActionEvent InputAction::*event, T* owner,
-            void (T::*handler)(const CallbackContext&)) {
-    if (ref) (ref.action->*event).remove(owner, handler);
-}
 
 class InputActions : public WorldService {
 public:

@@ -56,6 +56,10 @@ public:
     Rigidbody* attached_rigidbody() const;
     // Live and so in the physics world (a new one joins Bullet at the next step or query).
     bool in_physics_world() const;
+    // The fields are read when the collider joins the physics world and when its object's pose
+    // changes. After changing a field of a live collider at run time (a size, a radius, a centre,
+    // isTrigger, a mesh), call this: the collider is rebuilt at the next step or query.
+    void fields_changed();
 
 protected:
     void on_enable() override;

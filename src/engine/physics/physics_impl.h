@@ -1,5 +1,16 @@
 // Inside of the physics engine: the Bullet world and the records that tie colliders and rigid
-// bodies to Bullet collision objects. Included only by the physics_*.cpp files (it brings Bullet).
+// bodies to Bullet collision objects. Included only by the physics*.cpp files (it brings Bullet).
+//
+// Every live collider has a record (a slot). A collider that is not part of a dynamic body has a
+// Bullet collision object of its own: static when nothing carries it, kinematic when a rigid body
+// or a character controller does. The solid colliders on a dynamic body's object are the children
+// of that body's compound shape. Events are keyed by collider slots, so rebuilding a collider's
+// Bullet objects (a new shape, a rigid body added) does not end its overlaps.
+//
+// The concerns, one file each: physics_records.cpp (slots, marks, carriers), physics_shapes.cpp,
+// physics_sync.cpp (Bullet brought up to date with the scene), physics_pairs.cpp (pair filter,
+// pairs and events), physics.cpp (the step), physics_queries.cpp (ray casts),
+// physics_components.cpp (the components' hooks and the rigid body's API), physics_character.cpp.
 #pragma once
 
 #include <array>
@@ -11,12 +22,14 @@
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 
+#include "core/transform_watch.h"
 #include "engine/geometry/primitive_meshes.h"
 #include "engine/physics/physics.h"
 
 namespace cw {
 
 inline constexpr std::uint32_t kNoSlot = 0xffffffffu;
+inline constexpr std::uint32_t kBodyWatch = 0x80000000u; // a transform watch's key: a body slot, not a collider's
 
 // What the pair filter knows about a Bullet collision object (its user pointer).
 enum PhysFlags : std::uint32_t {
@@ -65,6 +78,7 @@ struct ColliderRec {
     ObjectRef body_object;        // the object of the rigid body carrying this collider, if another
     std::unique_ptr<btCollisionObject> object; // own collision object (not in a compound)
     std::unique_ptr<btCollisionShape> shape;
+    TransformWatch watch;         // on the collider's object, while the slot is taken
     ShapeKey key;
     glm::vec3 offset{0.0f};       // centre, in the object's scaled local axes
     // The pose last written to Bullet; for a child of a compound, its pose relative to the body.
@@ -86,12 +100,15 @@ struct BodyRec {
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btCollisionShape> empty;
     std::vector<std::uint32_t> children;
+    TransformWatch watch; // on the body's object, while it is dynamic
     // The pose last written to the object.
     glm::vec3 pos{0.0f};
     glm::quat rot{1.0f, 0.0f, 0.0f, 0.0f};
     // Pushes asked for before the body was built.
     glm::vec3 pending_force{0.0f}, pending_torque{0.0f}, pending_dv{0.0f}, pending_dw{0.0f};
 };
+
+enum PairEvent { kEnter = 0, kStay = 1, kExit = 2 };
 
 // A trigger overlap or a contact between two colliders (slots a < b).
 struct Pair {
@@ -138,6 +155,10 @@ struct Physics::Impl {
     btDiscreteDynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &config};
     PairFilter filter;
 
+    // Watches of the records whose objects moved since the last sync (it outlives the records).
+    TransformChanges moved;
+    std::vector<std::uint32_t> moved_bodies; // dynamic bodies among them, checked after the rebuilds
+
     std::vector<std::unique_ptr<ColliderRec>> colliders;
     std::vector<std::uint32_t> free_colliders;
     std::vector<std::unique_ptr<BodyRec>> bodies;
@@ -175,8 +196,10 @@ struct Physics::Impl {
     std::string mesh_name(const MeshCollider& m) const;
 
     // The step.
-    // `for_step`: the step that follows updates the bounds of everything awake itself.
+    // Rebuilds what was added, enabled or changed, and moves what moved; `for_step`: the step that
+    // follows updates the bounds of everything awake itself, and rigid bodies' switches are read.
     void sync(bool for_step);
+    void follow(std::uint32_t slot, bool for_step); // a collider whose object moved
     void apply_pending(BodyRec& b);
     void collect_pairs();
     void merge_pairs();
@@ -189,12 +212,17 @@ struct Physics::Impl {
     std::uint32_t slot_at(const PhysObj& o, int child) const;
 };
 
-// The world pose of an object: position, rotation and lossy scale in one walk up the parents.
-void world_pose(const GameObject& o, glm::vec3& pos, glm::quat& rot, glm::vec3& scale);
+// The world pose of an object: position, rotation and lossy scale, as the object caches them.
+inline void world_pose(const GameObject& o, glm::vec3& pos, glm::quat& rot, glm::vec3& scale) {
+    pos = o.position();
+    rot = o.rotation();
+    scale = o.lossy_scale();
+}
 
 inline btVector3 to_bt(const glm::vec3& v) { return {v.x, v.y, v.z}; }
 inline btQuaternion to_bt(const glm::quat& q) { return {q.x, q.y, q.z, q.w}; }
 inline glm::vec3 to_glm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 inline glm::quat to_glm(const btQuaternion& q) { return glm::quat(q.w(), q.x(), q.y(), q.z()); }
+inline btTransform make_transform(const glm::vec3& p, const glm::quat& q) { return btTransform(to_bt(q), to_bt(p)); }
 
 } // namespace cw

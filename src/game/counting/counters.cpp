@@ -58,16 +58,6 @@ bool PerformedPoll::poll(const InputAction* action) {
 
 // ActivateCounterMode -----------------------------------------------------------------------------
 
-void ActivateCounterMode::on_enable() {
-    bind(AButton, &InputAction::started, this, &ActivateCounterMode::APressed);
-    bind(BButton, &InputAction::started, this, &ActivateCounterMode::BPressed);
-}
-
-void ActivateCounterMode::on_disable() {
-    unbind(AButton, &InputAction::started, this, &ActivateCounterMode::APressed);
-    unbind(BButton, &InputAction::started, this, &ActivateCounterMode::BPressed);
-}
-
 void ActivateCounterMode::on_start() {
     MyScript = game_object().get_component<Timer>();
     sounddata = game_object().get_component<AudioSource>();
@@ -102,37 +92,13 @@ void CounterController::show() { set_label(counterText, counter); }
 
 // CarCounter --------------------------------------------------------------------------------------
 
-void CarCounter::on_enable() {
-    bind(Trigger, &InputAction::started, this, &CarCounter::TriggerPressed);
-    bind(Trigger, &InputAction::canceled, this, &CarCounter::TriggerReleased);
-    bind(Grip, &InputAction::started, this, &CarCounter::GripPressed);
-    bind(Grip, &InputAction::canceled, this, &CarCounter::GripReleased);
-}
-
-void CarCounter::on_disable() {
-    unbind(Trigger, &InputAction::started, this, &CarCounter::TriggerPressed);
-    unbind(Trigger, &InputAction::canceled, this, &CarCounter::TriggerReleased);
-    unbind(Grip, &InputAction::started, this, &CarCounter::GripPressed);
-    unbind(Grip, &InputAction::canceled, this, &CarCounter::GripReleased);
-}
-
-void CarCounter::TriggerPressed(const CallbackContext&) {
-    triggerButtonPressed = true;
-    count(+1);
+void CarCounter::Pressed(int button) {
+    count(button == 0 ? +1 : -1);
     CheckForZero();
 }
-
-void CarCounter::GripPressed(const CallbackContext&) {
-    gripButtonPressed = true;
-    count(-1);
-    CheckForZero();
-}
-
-void CarCounter::TriggerReleased(const CallbackContext&) { triggerButtonPressed = false; }
-void CarCounter::GripReleased(const CallbackContext&) { gripButtonPressed = false; }
 
 void CarCounter::CheckForZero() {
-    if (!(triggerButtonPressed && gripButtonPressed)) return;
+    if (!chord_.all_held()) return;
     autoanzahl = car_count_reset(autoanzahl, triggerButtonPressed, gripButtonPressed);
     show();
 }

@@ -11,7 +11,9 @@
 #include "core/component.h"
 #include "core/game_object.h"
 #include "core/handle.h"
+#include "engine/input/button_chord.h"
 #include "engine/input/input_actions.h"
+#include "engine/input/input_bindings.h"
 
 namespace cw {
 
@@ -51,13 +53,13 @@ public:
     ObjectRef StartText;
 
 protected:
-    void on_enable() override;
-    void on_disable() override;
     void on_start() override;
 
 private:
     void APressed(const CallbackContext&);
     void BPressed(const CallbackContext&);
+    InputBindings input_{*this, {{AButton, &InputAction::started, &ActivateCounterMode::APressed},
+                                 {BButton, &InputAction::started, &ActivateCounterMode::BPressed}}};
 };
 
 // A count polled from two actions each frame: `increaseAction` adds one, then `decreaseAction`
@@ -94,18 +96,12 @@ public:
 
     void CheckForZero();
 
-protected:
-    void on_enable() override;
-    void on_disable() override;
-
 private:
-    void TriggerPressed(const CallbackContext&);
-    void TriggerReleased(const CallbackContext&);
-    void GripPressed(const CallbackContext&);
-    void GripReleased(const CallbackContext&);
+    void Pressed(int button); // 0 the trigger, 1 the grip
     void count(int step);
     void show();
     bool count_reported_ = false;
+    ButtonChord chord_{*this, {{Trigger, triggerButtonPressed}, {Grip, gripButtonPressed}}, &CarCounter::Pressed};
 };
 
 // Targets of two UI buttons: start the countdown, and reset the countdown and a counter.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/component.h"
+#include "engine/input/button_chord.h"
 #include "engine/input/input_actions.h"
 #include "game/shared/scene_names.h"
 
@@ -25,18 +26,14 @@ public:
 
 protected:
     explicit EnvironmentResetBase(const char* scene) : scene_(scene) {}
-    void on_enable() override;
-    void on_disable() override;
 
 private:
-    void TriggerStarted(const CallbackContext&);
-    void TriggerCanceled(const CallbackContext&);
-    void PrimaryStarted(const CallbackContext&);
-    void PrimaryCanceled(const CallbackContext&);
-    void SecondaryStarted(const CallbackContext&);
-    void SecondaryCanceled(const CallbackContext&);
-
     const char* scene_;
+    ButtonChord chord_{*this,
+                       {{Trigger, triggerButtonPressed},
+                        {Primary, primaryButtonPressed},
+                        {Secondary, secondaryButtonPressed}},
+                       &EnvironmentResetBase::CheckForReset};
 };
 
 // Reloads "IstZustand".

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "core/component.h"
+#include "engine/input/button_chord.h"
 #include "engine/input/input_actions.h"
+#include "engine/input/input_bindings.h"
 #include "game/shared/scene_names.h"
 
 namespace cw {
@@ -16,11 +18,6 @@ class World;
 inline constexpr const char* kMallMenuScene = scene_names::kMallMenu;
 inline constexpr const char* kMainMenuScene = scene_names::kMainMenu;
 inline constexpr const char* kDialogueManagerName = "Dialogue Manager";
-
-// The timed chord rule: both buttons held, and their latest presses at most `window` seconds
-// apart (a difference of exactly the window counts). The comparison allows a microsecond for the
-// rounding of frame times (36 frames of 1/72 s are 0.5 s).
-bool chord_fires(bool first_held, bool second_held, double first_time, double second_time, double window);
 
 // The menu cleanup sequence, in this order and within the calling handler: ask for the mall menu
 // (the load takes effect when the frame ends, so the next steps still reach the running engine),
@@ -42,15 +39,8 @@ public:
     void CheckForMenu();
     void DestroyDialogueManager();
 
-protected:
-    void on_enable() override;
-    void on_disable() override;
-
 private:
-    void GripStarted(const CallbackContext&);
-    void GripCanceled(const CallbackContext&);
-    void PrimaryStarted(const CallbackContext&);
-    void PrimaryCanceled(const CallbackContext&);
+    ButtonChord chord_{*this, {{Grip, gripButtonPressed}, {Primary, primaryButtonPressed}}, &BacktoMenu::CheckForMenu};
 };
 
 // Grip + primary pressed at most `timeWindow` seconds apart: loads "Hauptmenu" and nothing else.
@@ -66,15 +56,11 @@ public:
 
     void CheckForMenu();
 
-protected:
-    void on_enable() override;
-    void on_disable() override;
-
 private:
-    void GripStarted(const CallbackContext&);
-    void GripCanceled(const CallbackContext&);
-    void PrimaryStarted(const CallbackContext&);
-    void PrimaryCanceled(const CallbackContext&);
+    ButtonChord chord_{*this,
+                       {{Grip, gripButtonPressed, &gripButtonPressedTime},
+                        {Primary, primaryButtonPressed, &primaryButtonPressedTime}},
+                       &BacktoMenuMobility::CheckForMenu};
 };
 
 // Grip + secondary pressed at most `timeWindow` seconds apart: ends the application after this
@@ -91,15 +77,11 @@ public:
 
     void CheckForQuit();
 
-protected:
-    void on_enable() override;
-    void on_disable() override;
-
 private:
-    void GripStarted(const CallbackContext&);
-    void GripCanceled(const CallbackContext&);
-    void SecondaryStarted(const CallbackContext&);
-    void SecondaryCanceled(const CallbackContext&);
+    ButtonChord chord_{*this,
+                       {{Grip, gripButtonPressed, &gripButtonPressedTime},
+                        {Secondary, secondaryButtonPressed, &secondaryButtonPressedTime}},
+                       &QuitGame::CheckForQuit};
 };
 
 // The secondary button ("started"): the menu cleanup sequence.
@@ -109,12 +91,9 @@ public:
 
     void DestroyDialogueManager();
 
-protected:
-    void on_enable() override;
-    void on_disable() override;
-
 private:
     void Secondary(const CallbackContext&);
+    InputBindings input_{*this, {{secondaryButton, &InputAction::started, &LoadMallMenu::Secondary}}};
 };
 
 // Web builds: in the frame in which "m" goes down, frees and shows the cursor, then runs the menu

@@ -4,21 +4,11 @@
 #include "core/settings.h"
 #include "core/world.h"
 #include "engine/physics/collision.h"
-#include "scene/scene_manager.h"
 #include "game/shared/scene_names.h"
+#include "scene/scene_manager.h"
 
 namespace cw {
 namespace {
-
-// Every controller loader reacts to "started".
-template <class T>
-void bind_started(const InputActionRef& ref, T* owner, void (T::*handler)(const CallbackContext&)) {
-    bind(ref, &InputAction::started, owner, handler);
-}
-template <class T>
-void unbind_started(const InputActionRef& ref, T* owner, void (T::*handler)(const CallbackContext&)) {
-    unbind(ref, &InputAction::started, owner, handler);
-}
 
 void warn_missing(const Component& c, const char* field) {
     log::warning(c.type_name() + " on " + c.game_object().path() + " has no " + field);
@@ -77,48 +67,18 @@ void LoadSmartCity::SmartCityLoader() { world().scenes().load(scene_names::kLoad
 
 // Controller-button loaders --------------------------------------------------------------------
 
-void LoadMainMenu::on_enable() {
-    bind_started(primaryButton, this, &LoadMainMenu::Primary);
-    bind_started(secondaryButton, this, &LoadMainMenu::Secondary);
-}
-void LoadMainMenu::on_disable() {
-    unbind_started(primaryButton, this, &LoadMainMenu::Primary);
-    unbind_started(secondaryButton, this, &LoadMainMenu::Secondary);
-}
 void LoadMainMenu::Primary(const CallbackContext&) { world().scenes().load(scene_names::kDistrictToday); }
 void LoadMainMenu::Secondary(const CallbackContext&) { world().scenes().load(scene_names::kDistrictTomorrow); }
 
-void LoadMallScene::on_enable() {
-    bind_started(primaryButton, this, &LoadMallScene::Primary);
-    bind_started(secondaryButton, this, &LoadMallScene::Secondary);
-}
-void LoadMallScene::on_disable() {
-    unbind_started(primaryButton, this, &LoadMallScene::Primary);
-    unbind_started(secondaryButton, this, &LoadMallScene::Secondary);
-}
 void LoadMallScene::Primary(const CallbackContext&) { world().scenes().load(scene_names::kMallToday); }
 void LoadMallScene::Secondary(const CallbackContext&) { world().scenes().load(scene_names::kMallTomorrow); }
 
-void LoadSceneWithName::on_enable() { bind_started(primaryButton, this, &LoadSceneWithName::Primary); }
-void LoadSceneWithName::on_disable() { unbind_started(primaryButton, this, &LoadSceneWithName::Primary); }
 void LoadSceneWithName::Primary(const CallbackContext&) { world().scenes().load(scene_names::kSuperBlockIntro); }
 
-void LoadSmartLiving::on_enable() { bind_started(primaryButton, this, &LoadSmartLiving::Primary); }
-void LoadSmartLiving::on_disable() { unbind_started(primaryButton, this, &LoadSmartLiving::Primary); }
 void LoadSmartLiving::Primary(const CallbackContext&) { world().scenes().load(scene_names::kSuperblockIntro); }
 
-void LoadSceneMaßnahmen::on_enable() { bind_started(triggerButton, this, &LoadSceneMaßnahmen::Trigger); }
-void LoadSceneMaßnahmen::on_disable() { unbind_started(triggerButton, this, &LoadSceneMaßnahmen::Trigger); }
 void LoadSceneMaßnahmen::Trigger(const CallbackContext&) { world().scenes().load(scene_names::kSuperblockMeasures); }
 
-void LoadTwoScenesByName::on_enable() {
-    bind_started(primaryButton, this, &LoadTwoScenesByName::Primary);
-    bind_started(secondaryButton, this, &LoadTwoScenesByName::Secondary);
-}
-void LoadTwoScenesByName::on_disable() {
-    unbind_started(primaryButton, this, &LoadTwoScenesByName::Primary);
-    unbind_started(secondaryButton, this, &LoadTwoScenesByName::Secondary);
-}
 void LoadTwoScenesByName::Primary(const CallbackContext&) { world().scenes().load(firstScene); }
 void LoadTwoScenesByName::Secondary(const CallbackContext&) { world().scenes().load(secondScene); }
 

@@ -4,9 +4,9 @@
 //
 // Three kinds:
 //   on-screen buttons  an operation without arguments that a Button's onClick calls
-//   controller buttons input-action references set in the scene; the "started" handler is
-//                      registered when the component is enabled and removed when it is disabled,
-//                      so a disabled loader hears nothing; an unset reference is simply skipped
+//   controller buttons input-action references set in the scene; the "started" handlers are
+//                      bindings, connected while the component is enabled, so a disabled loader
+//                      hears nothing; an unset reference is simply skipped
 //   keys and contacts  a key polled every frame, or a collision with this object
 #pragma once
 
@@ -17,6 +17,7 @@
 #include "core/game_object.h"
 #include "engine/input/input.h"
 #include "engine/input/input_actions.h"
+#include "engine/input/input_bindings.h"
 #include "engine/ui/ui.h"
 
 namespace cw {
@@ -92,13 +93,11 @@ public:
     InputActionRef primaryButton;
     InputActionRef secondaryButton;
 
-protected:
-    void on_enable() override;
-    void on_disable() override;
-
 private:
     void Primary(const CallbackContext&);
     void Secondary(const CallbackContext&);
+    InputBindings input_{*this, {{primaryButton, &InputAction::started, &LoadMainMenu::Primary},
+                                 {secondaryButton, &InputAction::started, &LoadMainMenu::Secondary}}};
 };
 
 // Primary button: "MallScene"; secondary button: "MallSceneFuture".
@@ -107,13 +106,11 @@ public:
     InputActionRef primaryButton;
     InputActionRef secondaryButton;
 
-protected:
-    void on_enable() override;
-    void on_disable() override;
-
 private:
     void Primary(const CallbackContext&);
     void Secondary(const CallbackContext&);
+    InputBindings input_{*this, {{primaryButton, &InputAction::started, &LoadMallScene::Primary},
+                                 {secondaryButton, &InputAction::started, &LoadMallScene::Secondary}}};
 };
 
 // Primary button: "SuperBlockIntro" (capital B; compare LoadSmartLiving).
@@ -121,12 +118,9 @@ class LoadSceneWithName : public Component {
 public:
     InputActionRef primaryButton;
 
-protected:
-    void on_enable() override;
-    void on_disable() override;
-
 private:
     void Primary(const CallbackContext&);
+    InputBindings input_{*this, {{primaryButton, &InputAction::started, &LoadSceneWithName::Primary}}};
 };
 
 // Primary button: "SuperblockIntro" (lower-case b; compare LoadSceneWithName).
@@ -134,12 +128,9 @@ class LoadSmartLiving : public Component {
 public:
     InputActionRef primaryButton;
 
-protected:
-    void on_enable() override;
-    void on_disable() override;
-
 private:
     void Primary(const CallbackContext&);
+    InputBindings input_{*this, {{primaryButton, &InputAction::started, &LoadSmartLiving::Primary}}};
 };
 
 // Trigger button: "SuperblockMassnahmenInfo", the information scene on the urban measures.
@@ -147,12 +138,9 @@ class LoadSceneMaßnahmen : public Component {
 public:
     InputActionRef triggerButton;
 
-protected:
-    void on_enable() override;
-    void on_disable() override;
-
 private:
     void Trigger(const CallbackContext&);
+    InputBindings input_{*this, {{triggerButton, &InputAction::started, &LoadSceneMaßnahmen::Trigger}}};
 };
 
 // Primary button: `firstScene`; secondary button: `secondScene`.
@@ -163,13 +151,11 @@ public:
     std::string firstScene;
     std::string secondScene;
 
-protected:
-    void on_enable() override;
-    void on_disable() override;
-
 private:
     void Primary(const CallbackContext&);
     void Secondary(const CallbackContext&);
+    InputBindings input_{*this, {{primaryButton, &InputAction::started, &LoadTwoScenesByName::Primary},
+                                 {secondaryButton, &InputAction::started, &LoadTwoScenesByName::Secondary}}};
 };
 
 // Keys and contacts ----------------------------------------------------------------------------

@@ -150,12 +150,10 @@ void enableCursorOnTrigger::on_trigger_exit(Collider&) {
 // JoystickToArrowKey ------------------------------------------------------------------------------
 
 void JoystickToArrowKey::on_enable() {
-    bind(gripButtonAction, &InputAction::performed, this, &JoystickToArrowKey::OnGripButtonPressed);
     if (gripButtonAction) gripButtonAction->enable();
 }
 
 void JoystickToArrowKey::on_disable() {
-    unbind(gripButtonAction, &InputAction::performed, this, &JoystickToArrowKey::OnGripButtonPressed);
     if (gripButtonAction) gripButtonAction->disable();
 }
 

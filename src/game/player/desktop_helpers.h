@@ -11,6 +11,7 @@
 #include "core/game_object.h"
 #include "core/handle.h"
 #include "engine/input/input_actions.h"
+#include "engine/input/input_bindings.h"
 #include "engine/render/images.h"
 
 namespace cw {
@@ -128,6 +129,7 @@ protected:
 
 private:
     void OnGripButtonPressed(const CallbackContext&);
+    InputBindings input_{*this, {{gripButtonAction, &InputAction::performed, &JoystickToArrowKey::OnGripButtonPressed}}};
 };
 
 } // namespace cw

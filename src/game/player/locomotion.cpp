@@ -24,22 +24,13 @@ void StickMovement::on_start() {
         return;
     }
     log::info("Kamera go");
-    bind(moveAction, &InputAction::performed, this, &StickMovement::OnMove);
-    bind(moveAction, &InputAction::canceled, this, &StickMovement::OnMoveCanceled);
-    bind(lookAction, &InputAction::performed, this, &StickMovement::OnLook);
-    bind(lookAction, &InputAction::canceled, this, &StickMovement::OnLookCanceled);
-    bound_ = true;
+    input_.connect();
     SetFixedHeight();
 }
 
-void StickMovement::on_destroy() {
-    if (!bound_) return;
-    unbind(moveAction, &InputAction::performed, this, &StickMovement::OnMove);
-    unbind(moveAction, &InputAction::canceled, this, &StickMovement::OnMoveCanceled);
-    unbind(lookAction, &InputAction::performed, this, &StickMovement::OnLook);
-    unbind(lookAction, &InputAction::canceled, this, &StickMovement::OnLookCanceled);
-    bound_ = false;
-}
+// Now rather than when the component is freed at the end of the frame, so that no later event of
+// this input phase reaches it.
+void StickMovement::on_destroy() { input_.disconnect(); }
 
 void StickMovement::SetFixedHeight() {
     CharacterController* cc = characterController.get();

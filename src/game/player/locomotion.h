@@ -11,6 +11,7 @@
 #include "core/component.h"
 #include "core/handle.h"
 #include "engine/input/input_actions.h"
+#include "engine/input/input_bindings.h"
 #include "packages/xr/xr.h"
 
 namespace cw {
@@ -58,7 +59,12 @@ protected:
     void on_destroy() override;
 
 private:
-    bool bound_ = false;
+    InputBindings input_{*this,
+                         {{moveAction, &InputAction::performed, &StickMovement::OnMove},
+                          {moveAction, &InputAction::canceled, &StickMovement::OnMoveCanceled},
+                          {lookAction, &InputAction::performed, &StickMovement::OnLook},
+                          {lookAction, &InputAction::canceled, &StickMovement::OnLookCanceled}},
+                         InputBindings::Mode::by_hand};
 };
 
 // Makes its object follow a tracked controller: the device's pose, which is relative to the rig's

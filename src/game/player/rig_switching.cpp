@@ -45,14 +45,6 @@ glm::vec3 wheelchair_step(glm::vec2 stick, const glm::vec3& camera_forward, cons
 
 // WheelChairPlayerActivate ------------------------------------------------------------------------
 
-void WheelChairPlayerActivate::on_enable() {
-    bind(switchAction, &InputAction::performed, this, &WheelChairPlayerActivate::OnSwitchAction);
-}
-
-void WheelChairPlayerActivate::on_disable() {
-    unbind(switchAction, &InputAction::performed, this, &WheelChairPlayerActivate::OnSwitchAction);
-}
-
 void WheelChairPlayerActivate::on_start() { SetActiveRig(playerRig1.get()); }
 
 void WheelChairPlayerActivate::SetActiveRig(GameObject* newActiveRig) {
@@ -83,16 +75,6 @@ void ActivateWheelchair::on_trigger_exit(Collider& other) {
 }
 
 // ChangeCamera ------------------------------------------------------------------------------------
-
-void ChangeCamera::on_enable() {
-    bind(ButtonA, &InputAction::started, this, &ChangeCamera::ClickA);
-    bind(ButtonB, &InputAction::canceled, this, &ChangeCamera::ClickB);
-}
-
-void ChangeCamera::on_disable() {
-    unbind(ButtonA, &InputAction::started, this, &ChangeCamera::ClickA);
-    unbind(ButtonB, &InputAction::canceled, this, &ChangeCamera::ClickB);
-}
 
 void ChangeCamera::show_right_controller(bool shown) {
     if (GameObject* right = controllerRight.get()) {
@@ -245,14 +227,6 @@ void ActivateCounterAvatar::on_trigger_exit(Collider& other) {
     set_active(avatarSwitcherCounter, false);
 }
 
-void ChangeToCounterAvatar::on_enable() {
-    bind(Abutton, &InputAction::started, this, &ChangeToCounterAvatar::AButtonPressed);
-}
-
-void ChangeToCounterAvatar::on_disable() {
-    unbind(Abutton, &InputAction::started, this, &ChangeToCounterAvatar::AButtonPressed);
-}
-
 void ChangeToCounterAvatar::AButtonPressed(const CallbackContext&) {
     set_active(mainAvatar, false);
     set_active(CounterAvatar, true);
@@ -261,13 +235,6 @@ void ChangeToCounterAvatar::AButtonPressed(const CallbackContext&) {
 
 // BackToMainavatar --------------------------------------------------------------------------------
 
-void BackToMainavatar::on_enable() {
-    bind(Secondary, &InputAction::started, this, &BackToMainavatar::SecondaryStarted);
-}
-
-void BackToMainavatar::on_disable() {
-    unbind(Secondary, &InputAction::started, this, &BackToMainavatar::SecondaryStarted);
-}
 
 void BackToMainavatar::on_start() {
     MyScript = nullptr;

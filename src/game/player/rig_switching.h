@@ -16,6 +16,7 @@
 #include "core/game_object.h"
 #include "core/handle.h"
 #include "engine/input/input_actions.h"
+#include "engine/input/input_bindings.h"
 
 namespace cw {
 
@@ -23,7 +24,6 @@ class Camera;
 class CharacterController;
 class Collider;
 class XRController;
-struct FieldInfo;
 
 // The wheelchair's step in one frame: forward along the flattened view, sideways along the
 // flattened right axis, both scaled by the stick's deflection (half deflection, half speed), then
@@ -47,12 +47,11 @@ public:
     void SetActiveRig(GameObject* newActiveRig);
 
 protected:
-    void on_enable() override;
-    void on_disable() override;
     void on_start() override;
 
 private:
     void OnSwitchAction(const CallbackContext&);
+    InputBindings input_{*this, {{switchAction, &InputAction::performed, &WheelChairPlayerActivate::OnSwitchAction}}};
 };
 
 // The wheelchair zone: shows the prompt `canvasText` while the headset's or the wheelchair's own
@@ -87,14 +86,12 @@ public:
     Handle<XRController> xrController;
     Handle<ActivateWheelchair> activateWheelchair;
 
-protected:
-    void on_enable() override;
-    void on_disable() override;
-
 private:
     void ClickA(const CallbackContext&);
     void ClickB(const CallbackContext&);
     void show_right_controller(bool shown);
+    InputBindings input_{*this, {{ButtonA, &InputAction::started, &ChangeCamera::ClickA},
+                                 {ButtonB, &InputAction::canceled, &ChangeCamera::ClickB}}};
 };
 
 // Rolls its own object with the current stick value of `moveAction` (read every frame, no
@@ -207,12 +204,9 @@ public:
     ObjectRef texfeldBeginnen;
     InputActionRef Abutton;
 
-protected:
-    void on_enable() override;
-    void on_disable() override;
-
 private:
     void AButtonPressed(const CallbackContext&);
+    InputBindings input_{*this, {{Abutton, &InputAction::started, &ChangeToCounterAvatar::AButtonPressed}}};
 };
 
 // The secondary button ("started"): from the counting rig back to the main rig, hides the time-up
@@ -228,12 +222,11 @@ public:
     Handle<Component> MyScript; // replaced on the first frame by the countdown on this object
 
 protected:
-    void on_enable() override;
-    void on_disable() override;
     void on_start() override;
 
 private:
     void SecondaryStarted(const CallbackContext&);
+    InputBindings input_{*this, {{Secondary, &InputAction::started, &BackToMainavatar::SecondaryStarted}}};
 };
 
 } // namespace cw

@@ -47,13 +47,6 @@ float handrail_offset_step(float offset, float dt, float speed, bool forward) {
 
 // MovementTeleport ---------------------------------------------------------------------------------
 
-void MovementTeleport::on_enable() {
-    bind(TeleportSelect, &InputAction::started, this, &MovementTeleport::OnTeleportSelect);
-}
-void MovementTeleport::on_disable() {
-    unbind(TeleportSelect, &InputAction::started, this, &MovementTeleport::OnTeleportSelect);
-}
-
 void MovementTeleport::OnTeleportSelect(const CallbackContext&) {
     XRRayInteractor* ray = rayInteractor.get();
     TeleportationProvider* provider = teleportationProvider.get();

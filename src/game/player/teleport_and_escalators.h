@@ -11,6 +11,7 @@
 #include "core/component.h"
 #include "core/game_object.h"
 #include "engine/input/input_actions.h"
+#include "engine/input/input_bindings.h"
 #include "packages/xr/xr.h"
 
 namespace cw {
@@ -56,10 +57,11 @@ public:
     void OnTeleportSelect(const CallbackContext& context);
 
 protected:
-    void on_enable() override;
-    void on_disable() override;
     // Whether the ray's hit may be a destination; any hit may.
     virtual bool accepts(const Collider&) const { return true; }
+
+private:
+    InputBindings input_{*this, {{TeleportSelect, &InputAction::started, &MovementTeleport::OnTeleportSelect}}};
 };
 
 // The smart city's teleport: only onto active teleportation areas.

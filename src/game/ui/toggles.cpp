@@ -37,30 +37,17 @@ void ActivateGameobjectButton::DeActivateObject() { toggle(objectToDeActivate); 
 
 // ActivateObjectOnButtonPress, ToggleObjectOnInputAction -------------------------------------------
 
+// An unset reference connects no binding; it is only reported.
 void ActivateObjectOnButtonPress::on_enable() {
-    if (!selectAction) {
+    if (!selectAction)
         log::warning("Select Action Reference ist nicht zugewiesen. Bitte setze die Input Action im Inspector.");
-        return;
-    }
-    bind(selectAction, &InputAction::performed, this, &ActivateObjectOnButtonPress::Performed);
-}
-
-void ActivateObjectOnButtonPress::on_disable() {
-    unbind(selectAction, &InputAction::performed, this, &ActivateObjectOnButtonPress::Performed);
 }
 
 void ActivateObjectOnButtonPress::Performed(const CallbackContext&) { toggle_target(targetObject); }
 
 void ToggleObjectOnInputAction::on_enable() {
-    if (!toggleAction) {
+    if (!toggleAction)
         log::warning("Toggle Action Reference ist nicht zugewiesen. Bitte setze die Input Action im Inspector.");
-        return;
-    }
-    bind(toggleAction, &InputAction::performed, this, &ToggleObjectOnInputAction::Performed);
-}
-
-void ToggleObjectOnInputAction::on_disable() {
-    unbind(toggleAction, &InputAction::performed, this, &ToggleObjectOnInputAction::Performed);
 }
 
 void ToggleObjectOnInputAction::Performed(const CallbackContext&) { toggle_target(targetObject); }

@@ -11,6 +11,7 @@
 #include "core/handle.h"
 #include "engine/input/input.h"
 #include "engine/input/input_actions.h"
+#include "engine/input/input_bindings.h"
 
 namespace cw {
 
@@ -35,10 +36,10 @@ public:
 
 protected:
     void on_enable() override;
-    void on_disable() override;
 
 private:
     void Performed(const CallbackContext&);
+    InputBindings input_{*this, {{selectAction, &InputAction::performed, &ActivateObjectOnButtonPress::Performed}}};
 };
 
 // The "performed" event of `toggleAction` toggles `targetObject`.
@@ -49,10 +50,10 @@ public:
 
 protected:
     void on_enable() override;
-    void on_disable() override;
 
 private:
     void Performed(const CallbackContext&);
+    InputBindings input_{*this, {{toggleAction, &InputAction::performed, &ToggleObjectOnInputAction::Performed}}};
 };
 
 // A zone (a trigger collider on this object) that shows `pizzaObject` when a collider tagged

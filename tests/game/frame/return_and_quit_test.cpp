@@ -1,5 +1,5 @@
-// Return to menu and quit: the timed chord rule (a window of exactly 0.5 s fires), the chords of
-// the three chord components, the menu cleanup acting before the scene change, and the keys of
+// Return to menu and quit: the chords of the three chord components (the chord rule itself is
+// tested with ButtonChord), the menu cleanup acting before the scene change, and the keys of
 // the desktop and web builds.
 #include <gtest/gtest.h>
 
@@ -21,31 +21,6 @@ namespace cw {
 namespace {
 
 using fixture::SceneWorld;
-
-TEST(ChordRule, BothHeldAndLatestPressesWithinTheWindow) {
-    struct Case {
-        bool first, second;
-        double t1, t2, window;
-        bool fires;
-    };
-    const Case cases[] = {
-        {true, true, 10.0, 10.5, 0.5, true},   // exactly the window
-        {true, true, 10.5, 10.0, 0.5, true},   // either order
-        {true, true, 10.0, 10.6, 0.5, false},
-        {true, true, 10.0, 10.0, 0.5, true},   // one frame
-        {true, true, 10.0, 12.0, 0.5, false},  // one button held two seconds
-        {true, false, 10.0, 10.0, 0.5, false},
-        {false, true, 10.0, 10.0, 0.5, false},
-        {true, true, 10.0, 10.6, 0.6f, true},  // a scene's own window, as a float
-        {true, true, 10.0, 10.0, 0.0, true},
-        // 36 frames of 1/72 s, as the clock computes frame times.
-        {true, true, 720 * (1.0 / 72), 756 * (1.0 / 72), 0.5f, true},
-        {true, true, 720 * (1.0 / 72), 757 * (1.0 / 72), 0.5f, false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(chord_fires(c.first, c.second, c.t1, c.t2, c.window), c.fires)
-            << c.first << c.second << " " << c.t1 << " " << c.t2 << " " << c.window;
-}
 
 // A scene with the chord components on actions G (grip), P (primary), S (secondary), frames of
 // 0.1 s so that the presses land on exact times, and a persisting "Dialogue Manager".

@@ -241,8 +241,8 @@ TEST_F(LoaderTest, ControllerLoadersLoadOnStartedOfTheirActions) {
     }
 }
 
-// Registrations are (component, handler) pairs: two loaders on one action never disturb each
-// other, and a disabled or inactive loader hears nothing.
+// Each loader's bindings are its own: two loaders on one action never disturb each other, and a
+// disabled or inactive loader hears nothing.
 TEST_F(LoaderTest, ControllerLoadersReactOnlyWhileEnabled) {
     const char* scene = R"({"objects": [
         {"name": "Stadt", "components": [{"type": "LoadMainMenu", "primaryButton": "P"}]},

@@ -25,6 +25,7 @@
 #include "engine/input/input.h"
 #include "engine/input/input_actions.h"
 #include "engine/input/input_actions.h"
+#include "engine/input/input_bindings.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/physics.h"
 #include "engine/register_engine.h"
@@ -33,8 +34,8 @@
 #include "engine/ui/ui.h"
 #include "engine/ui/ui.h"
 #include "game/player/rig_switching.h"
-#include "game/shared/countdown.h"
 #include "game/player/rig_switching.h"
+#include "game/shared/countdown.h"
 #include "packages/xr/xr.h"
 #include "packages/xr/xr.h"
 #include "scene/reflect_build.h"
@@ -51,12 +52,9 @@ public:
     InputActionRef button;
     int presses = 0;
 
-protected:
-    void on_enable() override { bind(button, &InputAction::started, this, &PressProbe::Pressed); }
-    void on_disable() override { unbind(button, &InputAction::started, this, &PressProbe::Pressed); }
-
 private:
     void Pressed(const CallbackContext&) { ++presses; }
+    InputBindings input_{*this, {{button, &InputAction::started, &PressProbe::Pressed}}};
 };
 
 // A countdown as the counting rig's timer offers it to the walking rig.

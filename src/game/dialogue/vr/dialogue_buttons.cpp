@@ -11,16 +11,6 @@ namespace cw {
 
 // DialogueManagerVR ------------------------------------------------------------------------------
 
-void DialogueManagerVR::on_enable() {
-    bind(AButton, &InputAction::started, this, &DialogueManagerVR::OnAButtonPressed);
-    bind(BButton, &InputAction::started, this, &DialogueManagerVR::OnBButtonPressed);
-}
-
-void DialogueManagerVR::on_disable() {
-    unbind(AButton, &InputAction::started, this, &DialogueManagerVR::OnAButtonPressed);
-    unbind(BButton, &InputAction::started, this, &DialogueManagerVR::OnBButtonPressed);
-}
-
 void DialogueManagerVR::OnAButtonPressed(const CallbackContext&) { ContinueDialogue(); }
 void DialogueManagerVR::OnBButtonPressed(const CallbackContext&) { GoBackDialogue(); }
 
@@ -36,14 +26,7 @@ void DialogueManagerVR::GoBackDialogue() {
 
 // DialogueJoystickNavigation ---------------------------------------------------------------------
 
-void DialogueJoystickNavigation::on_enable() {
-    bind(submitAction, &InputAction::started, this, &DialogueJoystickNavigation::OnSubmitStarted);
-}
-
-void DialogueJoystickNavigation::on_disable() {
-    unbind(submitAction, &InputAction::started, this, &DialogueJoystickNavigation::OnSubmitStarted);
-    submitPressed_ = false;
-}
+void DialogueJoystickNavigation::on_disable() { submitPressed_ = false; }
 
 void DialogueJoystickNavigation::OnSubmitStarted(const CallbackContext&) { submitPressed_ = true; }
 

@@ -9,6 +9,7 @@
 #include "core/component.h"
 #include "core/game_object.h"
 #include "engine/input/input_actions.h"
+#include "engine/input/input_bindings.h"
 
 namespace cw {
 
@@ -25,13 +26,11 @@ public:
     void ContinueDialogue();
     void GoBackDialogue();
 
-protected:
-    void on_enable() override;
-    void on_disable() override;
-
 private:
     void OnAButtonPressed(const CallbackContext&);
     void OnBButtonPressed(const CallbackContext&);
+    InputBindings input_{*this, {{AButton, &InputAction::started, &DialogueManagerVR::OnAButtonPressed},
+                                 {BButton, &InputAction::started, &DialogueManagerVR::OnBButtonPressed}}};
 };
 
 // Stick up or down (beyond 0.5) moves the UI selection one control, then pauses for
@@ -53,12 +52,12 @@ public:
     void ResetNavigation();
 
 protected:
-    void on_enable() override;
     void on_disable() override;
     void on_update() override;
 
 private:
     void OnSubmitStarted(const CallbackContext&);
+    InputBindings input_{*this, {{submitAction, &InputAction::started, &DialogueJoystickNavigation::OnSubmitStarted}}};
 
     bool submitPressed_ = false; // a press of submitAction came in this frame's input phase
     double resumeAt_ = 0;        // game time at which the pause after a step ends
