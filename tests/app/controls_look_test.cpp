@@ -8,88 +8,22 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include <glm/geometric.hpp>
 
-#include "app/common/options.h"
-#include "app/common/register_all.h"
-#include "app/png/desktop_png.h"
-#include "app/runner/headless.h"
-#include "core/reflect.h"
+#include "common/window_run.h"
 #include "core/world.h"
 #include "engine/ui/ui.h"
-#include "scene/scene_manager.h"
 
 namespace cw {
 namespace {
 
-namespace fs = std::filesystem;
-
-const std::string kSource = CITYWALK_SOURCE_DIR;
-
-struct WindowRun {
-    RgbImage image;
-    std::string output;
-};
-
-class Folder {
-public:
-    explicit Folder(const std::string& name)
-        : dir_(fs::temp_directory_path() / ("citywalk-controls-" + name + "-" + std::to_string(::getpid()))) {
-        fs::create_directories(dir_);
-    }
-    ~Folder() {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    const fs::path& dir() const { return dir_; }
-
-private:
-    fs::path dir_;
-};
-
-// Plays `script` in the window on `scene` and reads back its last frame and its output.
-void play(const Folder& folder, const std::string& scene, const std::string& script, WindowRun& run) {
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
-        FAIL() << "xvfb-run is missing: the window test needs Xvfb (apt-get install xvfb xauth libgl1-mesa-dri)";
-    const fs::path file = folder.dir() / "script.txt", png = folder.dir() / "shot.png", out = folder.dir() / "out.txt";
-    std::ofstream(file) << script;
-    fs::remove(png);
-    const std::string cmd = "xvfb-run -a -s '-screen 0 1280x720x24' " + std::string(CITYWALK_RUNNER) + " --scene " +
-                            scene + " --scenes " + kSource + "/scenes --assets " + kSource + "/assets --script " +
-                            file.string() + " --screenshot " + png.string() + " >" + out.string() + " 2>&1";
-    const int rc = std::system(cmd.c_str());
-    std::ifstream in(out);
-    run.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    ASSERT_EQ(rc, 0) << run.output;
-    std::string why;
-    ASSERT_TRUE(read_png(png, run.image, &why)) << why << "\n" << run.output;
-    ASSERT_EQ(run.image.width, 1280);
-    ASSERT_EQ(run.image.height, 720);
-}
-
-// The vectors the run printed after `marker` ("position=(" or "forward = ("), in order, from the
-// lines that start with `path`.
-std::vector<glm::vec3> printed(const std::string& output, const std::string& path, const std::string& marker) {
-    std::vector<glm::vec3> out;
-    std::istringstream lines(output);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind(path + " ", 0) != 0) continue;
-        const size_t at = line.find(marker);
-        if (at == std::string::npos) continue;
-        glm::vec3 v;
-        if (std::sscanf(line.c_str() + at + marker.size(), "%f, %f, %f", &v.x, &v.y, &v.z) == 3) out.push_back(v);
-    }
-    return out;
-}
+using namespace testing_support;
 
 // The share of pixels in which the two pictures differ clearly.
 double changed(const RgbImage& a, const RgbImage& b) {
@@ -108,14 +42,10 @@ glm::vec3 flat(glm::vec3 v) {
     return glm::length(v) > 1e-6f ? glm::normalize(v) : v;
 }
 
+// White pixels in the box from (x0, y0) to (x1, y1), both corners included.
 int bright(const RgbImage& img, int x0, int y0, int x1, int y1) {
-    int n = 0;
-    for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x) {
-            const std::uint8_t* p = img.at(x, y);
-            n += p[0] > 230 && p[1] > 230 && p[2] > 230;
-        }
-    return n;
+    return count(img, {x0, y0, x1 + 1, y1 + 1},
+                 [](const std::uint8_t* p) { return p[0] > 230 && p[1] > 230 && p[2] > 230; });
 }
 
 // The mouse either captured by a click into the view or looking while the right button is held.
@@ -125,20 +55,25 @@ const char* kRightDragLook = "mouse down right\nmouse move 300 0\nmouse up right
 // In `scene`, the player `rig` with its camera `camera`: 300 pixels of mouse turn the view by 60
 // degrees to the right and change the picture; W then walks along the turned view.
 void looks_and_walks(const std::string& scene, const std::string& rig, const std::string& camera, const char* look) {
-    Folder folder(scene);
+    ScratchFolder folder("controls-" + scene);
     const std::string start = "wait 1.5\nprint \"" + camera + "\" forward\n";
     // The same presses without the movement, so the two pictures differ by the look alone.
     std::string hold = look;
     hold.erase(hold.find("mouse move 300 0\n"), std::string("mouse move 300 0\n").size());
-    WindowRun still, looked, walked;
-    ASSERT_NO_FATAL_FAILURE(play(folder, scene, start + hold + "frames 3\n", still));
-    ASSERT_NO_FATAL_FAILURE(play(folder, scene, start + look + "frames 3\nprint \"" + camera + "\" forward\n", looked));
-    ASSERT_NO_FATAL_FAILURE(play(folder, scene,
-                                 start + look + "frames 3\nprint \"" + camera + "\" forward\nprint \"" + rig +
-                                     "\"\nkey down w\nwait 0.75\nkey up w\nframes 1\nprint \"" + rig + "\"\n",
-                                 walked));
+    WindowShot still, looked, walked;
+    ASSERT_NO_FATAL_FAILURE(
+        play_window(folder, {.scene = scene, .script = start + hold + "frames 3\n"}, still));
+    ASSERT_NO_FATAL_FAILURE(play_window(
+        folder, {.scene = scene, .script = start + look + "frames 3\nprint \"" + camera + "\" forward\n"},
+        looked));
+    ASSERT_NO_FATAL_FAILURE(
+        play_window(folder,
+                    {.scene = scene,
+                     .script = start + look + "frames 3\nprint \"" + camera + "\" forward\nprint \"" + rig +
+                               "\"\nkey down w\nwait 0.75\nkey up w\nframes 1\nprint \"" + rig + "\"\n"},
+                    walked));
 
-    const auto ahead = printed(looked.output, camera, "forward = (");
+    const auto ahead = printed_vectors(looked.output, camera, "forward = (");
     ASSERT_EQ(ahead.size(), 2u) << looked.output;
     const glm::vec3 before = flat(ahead[0]), after = flat(ahead[1]);
     EXPECT_NEAR(glm::degrees(std::acos(std::clamp(glm::dot(before, after), -1.0f, 1.0f))), 60, 3)
@@ -146,8 +81,8 @@ void looks_and_walks(const std::string& scene, const std::string& rig, const std
     EXPECT_GT(glm::cross(before, after).y, 0) << "to the right (the view's y axis is up, +z ahead, +x right)";
     EXPECT_GT(changed(still.image, looked.image), 0.02) << "the picture changes when the mouse looks around";
 
-    const auto heading = printed(walked.output, camera, "forward = (");
-    const auto places = printed(walked.output, rig, "position=(");
+    const auto heading = printed_vectors(walked.output, camera, "forward = (");
+    const auto places = printed_vectors(walked.output, rig, "position=(");
     ASSERT_EQ(heading.size(), 2u) << walked.output;
     ASSERT_EQ(places.size(), 2u) << walked.output;
     const glm::vec3 step = places[1] - places[0];
@@ -205,16 +140,10 @@ int frame_pixels(const RgbImage& img, Rect r) {
 
 TEST(DesktopWindow, AfterTabFreesTheCapturedMouseTheNextClickLandsOnTheUi) {
     // The two buttons of the measures panel, from the scene's UI model.
-    register_all(TypeRegistry::shared());
-    World world(TypeRegistry::shared());
-    Options o;
-    o.headless = true;
-    o.scenes = kSource + "/scenes";
-    o.assets = kSource + "/assets";
-    ASSERT_TRUE(prepare_world(world, o));
-    ASSERT_TRUE(world.scenes().load_now("SmartCity"));
-    const Rect left = rect_of(world, "/Massnahmen Anzeige/Zusatz/Baenke");
-    const Rect right = rect_of(world, "/Massnahmen Anzeige/Zusatz/Brunnen");
+    const std::unique_ptr<World> world = play_headless({.scene = "SmartCity"});
+    ASSERT_TRUE(world);
+    const Rect left = rect_of(*world, "/Massnahmen Anzeige/Zusatz/Baenke");
+    const Rect right = rect_of(*world, "/Massnahmen Anzeige/Zusatz/Brunnen");
     ASSERT_LT(left.x0, left.x1) << "the bench button is missing";
     ASSERT_LT(right.x0, right.x1) << "the fountain button is missing";
     const int lx = (left.x0 + left.x1) / 2, ly = (left.y0 + left.y1) / 2;
@@ -238,10 +167,10 @@ TEST(DesktopWindow, AfterTabFreesTheCapturedMouseTheNextClickLandsOnTheUi) {
            << "mouse down left\nmouse up left\nframes 3\n"
            << "mouse move -200 0\nframes 2\n"                              // a free pointer turns nothing
            << "print " << cam << "\n";
-    Folder folder("click");
-    WindowRun run;
-    ASSERT_NO_FATAL_FAILURE(play(folder, "SmartCity", script.str(), run));
-    const auto ahead = printed(run.output, "/Desktop Spieler/Kopf/Kamera", "forward = (");
+    ScratchFolder folder("controls-click");
+    WindowShot run;
+    ASSERT_NO_FATAL_FAILURE(play_window(folder, {.scene = "SmartCity", .script = script.str()}, run));
+    const auto ahead = printed_vectors(run.output, "/Desktop Spieler/Kopf/Kamera", "forward = (");
     ASSERT_EQ(ahead.size(), 3u) << run.output;
     EXPECT_LT(glm::length(flat(ahead[0]) - glm::vec3(0, 0, 1)), 1e-3f) << "a click on a button captures nothing\n"
                                                                           << run.output;
@@ -253,21 +182,19 @@ TEST(DesktopWindow, AfterTabFreesTheCapturedMouseTheNextClickLandsOnTheUi) {
 }
 
 TEST(DesktopWindow, ACapturedMouseShowsACrossAndF1TheHelp) {
-    Folder folder("help");
-    WindowRun captured, help;
+    ScratchFolder folder("controls-help");
+    WindowShot captured, help;
     // The mall's middle is sky and wall: the white cross stands out, and the help's dark panel.
-    ASSERT_NO_FATAL_FAILURE(play(folder, "MallScene", "wait 1\nmouse down left\nmouse up left\nframes 3\n", captured));
+    ASSERT_NO_FATAL_FAILURE(play_window(
+        folder, {.scene = "MallScene", .script = "wait 1\nmouse down left\nmouse up left\nframes 3\n"},
+        captured));
     EXPECT_GE(bright(captured.image, 631, 359, 649, 361), 15) << "the cross's bar across";
     EXPECT_GE(bright(captured.image, 639, 351, 641, 369), 15) << "the cross's bar down";
-    ASSERT_NO_FATAL_FAILURE(play(folder, "MallScene", "wait 1\nkey down f1\nkey up f1\nframes 3\n", help));
-    int dark = 0, text = 0;
-    for (int y = 260; y < 460; ++y)
-        for (int x = 440; x < 840; ++x) {
-            const std::uint8_t* p = help.image.at(x, y);
-            const int l = (p[0] * 30 + p[1] * 59 + p[2] * 11) / 100;
-            dark += l < 50;
-            text += l > 180;
-        }
+    ASSERT_NO_FATAL_FAILURE(play_window(
+        folder, {.scene = "MallScene", .script = "wait 1\nkey down f1\nkey up f1\nframes 3\n"}, help));
+    const PixelBox middle{440, 260, 840, 460};
+    const int dark = count(help.image, middle, [](const std::uint8_t* p) { return luminance(p) < 50; });
+    const int text = count(help.image, middle, [](const std::uint8_t* p) { return luminance(p) > 180; });
     EXPECT_GT(dark, 400 * 200 / 2) << "the help's panel covers the middle of the view";
     EXPECT_GT(text, 500) << "with its text on it";
 }

@@ -4,14 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/common/controls.h"
-#include "app/common/options.h"
 #include "app/common/register_all.h"
-#include "app/runner/headless.h"
 #include "common/scene_fixture.h"
+#include "common/window_run.h"
 #include "core/reflect.h"
 #include "core/world.h"
 #include "engine/input/input_actions.h"
@@ -86,17 +86,11 @@ TEST(SceneKeys, EachAuthoredSceneListsItsKeysAndItsWayBackToTheMenu) {
           {", (Komma)", "die Maßnahmen im Superblock"}}},
         {"HauptmenuMall_NEU", {{"Rücktaste", "zu Hauptmenu"}}, {{"V + Y", "beenden"}, {"K", "die Mall morgen"}}},
     };
-    register_all(TypeRegistry::shared());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scene);
-        World world(TypeRegistry::shared());
-        Options o;
-        o.headless = true;
-        o.scenes = kSource + "/scenes";
-        o.assets = kSource + "/assets";
-        ASSERT_TRUE(prepare_world(world, o));
-        ASSERT_TRUE(world.scenes().load_now(c.scene));
-        const SceneKeys keys = scene_keys(world);
+        const std::unique_ptr<World> world = testing_support::play_headless({.scene = c.scene});
+        ASSERT_TRUE(world);
+        const SceneKeys keys = scene_keys(*world);
         const std::string said = "ways back:\n" + listing(keys.to_menu) + "keys:\n" + listing(keys.rows);
         EXPECT_EQ(keys.to_menu.size(), c.to_menu.size()) << said;
         for (const Want& w : c.to_menu) EXPECT_TRUE(has(keys.to_menu, w.keys, w.fragment)) << w.keys << "\n" << said;
@@ -145,15 +139,9 @@ TEST(SceneKeys, TheKeyTableNamesRegisteredTypesAndFields) {
 }
 
 TEST(SceneKeys, TheHelpListsTheControllerButtonsAndSaysWhenThereIsNoWayBack) {
-    register_all(TypeRegistry::shared());
-    World world(TypeRegistry::shared());
-    Options o;
-    o.headless = true;
-    o.scenes = kSource + "/scenes";
-    o.assets = kSource + "/assets";
-    ASSERT_TRUE(prepare_world(world, o));
-    ASSERT_TRUE(world.scenes().load_now("MallSceneFuture"));
-    const std::vector<HelpSection> help = help_sections(world);
+    const std::unique_ptr<World> world = testing_support::play_headless({.scene = "MallSceneFuture"});
+    ASSERT_TRUE(world);
+    const std::vector<HelpSection> help = help_sections(*world);
     ASSERT_EQ(help.size(), 4u);
     EXPECT_TRUE(has(help[0].rows, "Tab oder Esc", "gibt den Zeiger frei"));
     const std::vector<HelpRow>& pads = help[1].rows;
@@ -166,8 +154,8 @@ TEST(SceneKeys, TheHelpListsTheControllerButtonsAndSaysWhenThereIsNoWayBack) {
     EXPECT_EQ(help[3].title, "In dieser Szene (MallSceneFuture)");
 
     // The access-code gate leads only onwards.
-    ASSERT_TRUE(world.scenes().load_now("Zugangscode"));
-    const std::vector<HelpSection> gate = help_sections(world);
+    ASSERT_TRUE(world->scenes().load_now("Zugangscode"));
+    const std::vector<HelpSection> gate = help_sections(*world);
     EXPECT_TRUE(has(gate[2].rows, "-", "nicht zurück zu einem Menü")) << listing(gate[2].rows);
 }
 

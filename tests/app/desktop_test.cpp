@@ -6,30 +6,28 @@
 // screens: their still and the playback time read back from the screen.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <tuple>
-#include <unistd.h>
+#include <vector>
 
-#include "app/common/register_all.h"
 #include "app/common/video_frame.h"
 #include "app/overlay_reader.h"
-#include "app/png/desktop_png.h"
-#include "app/runner/headless.h"
-#include "app/runner/script.h"
-#include "core/reflect.h"
+#include "common/window_run.h"
 #include "core/world.h"
 #include "engine/render/rendering.h"
 #include "engine/ui/ui.h"
-#include "scene/scene_manager.h"
 
 namespace cw {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace testing_support;
 
 const char* kWrongCode = R"(frames 3
 focus /Canvas/Code
@@ -39,18 +37,16 @@ click /Canvas/Bestaetigen
 frames 5
 )";
 
-// A rectangle in screenshot pixels (origin top left) from a UI element's centre and size in
-// canvas units (origin bottom left) on a 1280 x 720 view.
-struct Box {
-    int x0, y0, x1, y1;
-};
-Box box_of(const GameObject& o, const Graphic& g) {
+// The screenshot pixels (origin top left) of a UI element from its centre and size in canvas units
+// (origin bottom left) on a 1280 x 720 view.
+PixelBox box_of(const GameObject& o, const Graphic& g) {
     const glm::vec3 c = o.position();
     return {int(c.x - g.size.x / 2), int(720 - c.y - g.size.y / 2), int(c.x + g.size.x / 2),
             int(720 - c.y + g.size.y / 2)};
 }
 
-int luminance(const std::uint8_t* p) { return (p[0] * 30 + p[1] * 59 + p[2] * 11) / 100; }
+// `b` shrunk by `inset` on every side.
+PixelBox inside(PixelBox b, int inset) { return {b.x0 + inset, b.y0 + inset, b.x1 - inset, b.y1 - inset}; }
 
 bool near_color(const std::uint8_t* p, const Color& c, int tolerance) {
     for (int k = 0; k < 3; ++k)
@@ -58,60 +54,19 @@ bool near_color(const std::uint8_t* p, const Color& c, int tolerance) {
     return true;
 }
 
-// Pixels of `b` shrunk by `inset` that satisfy `pred`, and the box they span.
-template <class Pred>
-int count(const RgbImage& img, Box b, int inset, Pred pred, Box* span = nullptr) {
-    int n = 0;
-    Box s{1 << 30, 1 << 30, -1, -1};
-    for (int y = b.y0 + inset; y < b.y1 - inset; ++y)
-        for (int x = b.x0 + inset; x < b.x1 - inset; ++x)
-            if (pred(img.at(x, y))) {
-                ++n;
-                s = {std::min(s.x0, x), std::min(s.y0, y), std::max(s.x1, x), std::max(s.y1, y)};
-            }
-    if (span) *span = s;
-    return n;
-}
-
 TEST(DesktopWindow, DrawsTheAccessCodeGateWhereTheUiModelPutsIt) {
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
-        FAIL() << "xvfb-run is missing: the window test needs Xvfb (apt-get install xvfb xauth libgl1-mesa-dri)";
-    const fs::path dir = fs::temp_directory_path() / ("citywalk-desktop-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const fs::path script = dir / "wrong-code.txt", shot = dir / "gate.png";
-    std::ofstream(script) << kWrongCode;
-
-    const std::string src = CITYWALK_SOURCE_DIR;
-    const std::string cmd = "xvfb-run -a -s '-screen 0 1280x720x24' " + std::string(CITYWALK_RUNNER) +
-                            " --scene Zugangscode --scenes " + src + "/scenes --assets " + src + "/assets --script " +
-                            script.string() + " --screenshot " + shot.string() + " >" + (dir / "out.txt").string() +
-                            " 2>&1";
-    const int rc = std::system(cmd.c_str());
-    std::ifstream out_file(dir / "out.txt");
-    const std::string output((std::istreambuf_iterator<char>(out_file)), std::istreambuf_iterator<char>());
-    ASSERT_EQ(rc, 0) << output;
-    RgbImage img;
-    std::string why;
-    ASSERT_TRUE(read_png(shot, img, &why)) << why << "\n" << output;
-    ASSERT_EQ(img.width, 1280);
-    ASSERT_EQ(img.height, 720);
+    const Play play{.scene = "Zugangscode", .script = kWrongCode};
+    ScratchFolder folder("desktop");
+    WindowShot shot;
+    ASSERT_NO_FATAL_FAILURE(play_window(folder, play, shot));
+    const RgbImage& img = shot.image;
 
     // The same run on the UI model, in process: where the field and the button are, and what
     // the field holds after the wrong code.
-    register_all(TypeRegistry::shared());
-    World world(TypeRegistry::shared());
-    Options o;
-    o.headless = true;
-    o.scenes = src + "/scenes";
-    o.assets = src + "/assets";
-    ASSERT_TRUE(prepare_world(world, o));
-    ASSERT_TRUE(world.scenes().load_now("Zugangscode"));
-    std::vector<ScriptCommand> commands;
-    ScriptError error;
-    ASSERT_TRUE(parse_script(kWrongCode, commands, error));
-    ASSERT_EQ(run_script(world, commands, o.frame_time), 0);
-    GameObject* code = world.find_path("/Canvas/Code");
-    GameObject* ok = world.find_path("/Canvas/Bestaetigen");
+    const std::unique_ptr<World> world = play_headless(play);
+    ASSERT_TRUE(world);
+    GameObject* code = world->find_path("/Canvas/Code");
+    GameObject* ok = world->find_path("/Canvas/Bestaetigen");
     ASSERT_TRUE(code && ok);
     const InputField* field = code->get_component<InputField>();
     const Button* button = ok->get_component<Button>();
@@ -119,13 +74,14 @@ TEST(DesktopWindow, DrawsTheAccessCodeGateWhereTheUiModelPutsIt) {
     ASSERT_FALSE(field->text.empty()) << "the gate answers a wrong code in the field";
     ASSERT_TRUE(button->is_selected());
 
-    const Box f = box_of(*code, *field), b = box_of(*ok, *button);
+    const PixelBox f = box_of(*code, *field), b = box_of(*ok, *button);
     auto dark = [](const std::uint8_t* p) { return luminance(p) < 110; };
     auto light = [](const std::uint8_t* p) { return luminance(p) > 200; };
 
     // The field: its colour all along its edges, inside its box.
     const int field_pixels = (f.x1 - f.x0 - 4) * (f.y1 - f.y0 - 4);
-    const int field_colored = count(img, f, 2, [&](const std::uint8_t* p) { return near_color(p, field->color, 12); });
+    const int field_colored =
+        count(img, inside(f, 2), [&](const std::uint8_t* p) { return near_color(p, field->color, 12); });
     EXPECT_GT(field_colored, field_pixels * 7 / 10) << "the field's box is not in the field's colour";
     for (int y : {f.y0 + 3, f.y1 - 4})
         for (int x : {f.x0 + 3, (f.x0 + f.x1) / 2, f.x1 - 4})
@@ -136,8 +92,8 @@ TEST(DesktopWindow, DrawsTheAccessCodeGateWhereTheUiModelPutsIt) {
 
     // The field's text: dark ink starting at the left padding, centred vertically, and longer
     // for a longer text than a few letters would be.
-    Box ink;
-    const int ink_pixels = count(img, f, 2, dark, &ink);
+    PixelBox ink;
+    const int ink_pixels = count(img, inside(f, 2), dark, &ink);
     EXPECT_GT(ink_pixels, 150) << "no text in the field";
     EXPECT_NEAR(ink.x0, f.x0 + 10, 5);
     EXPECT_NEAR((ink.y0 + ink.y1) / 2, (f.y0 + f.y1) / 2, 5);
@@ -146,21 +102,20 @@ TEST(DesktopWindow, DrawsTheAccessCodeGateWhereTheUiModelPutsIt) {
 
     // The button: its colour (tinted for the selection) inside, a white label in its middle and
     // the yellow selection frame on its edge.
-    const Box inner{b.x0 + 6, b.y0 + 6, b.x1 - 6, b.y1 - 6};
-    const int body = count(img, inner, 0, [&](const std::uint8_t* p) { return near_color(p, button->color, 60); });
+    const PixelBox inner = inside(b, 6);
+    const int body =
+        count(img, inner, [&](const std::uint8_t* p) { return near_color(p, button->color, 60); });
     EXPECT_GT(body, (inner.x1 - inner.x0) * (inner.y1 - inner.y0) * 6 / 10) << "the button is not in its colour";
-    Box label;
-    EXPECT_GT(count(img, inner, 0, light, &label), 100) << "no label on the button";
+    PixelBox label;
+    EXPECT_GT(count(img, inner, light, &label), 100) << "no label on the button";
     EXPECT_NEAR((label.x0 + label.x1) / 2, (b.x0 + b.x1) / 2, 6);
     EXPECT_NEAR((label.y0 + label.y1) / 2, (b.y0 + b.y1) / 2, 6);
     const std::uint8_t* frame = img.at((b.x0 + b.x1) / 2, b.y0);
     EXPECT_TRUE(frame[0] > 200 && frame[1] > 160 && frame[2] < 90) << "no selection frame on the button";
 
     // Between the field and the button there is only background.
-    const Box gap{f.x0, f.y1 + 4, f.x1, b.y0 - 4};
-    EXPECT_EQ(count(img, gap, 0, [](const std::uint8_t* p) { return luminance(p) > 80; }), 0);
-
-    fs::remove_all(dir);
+    const PixelBox gap{f.x0, f.y1 + 4, f.x1, b.y0 - 4};
+    EXPECT_EQ(count(img, gap, [](const std::uint8_t* p) { return luminance(p) > 80; }), 0);
 }
 
 // Textured quads: a 4 x 4 test image of four quadrants (top left red, top right blue, bottom left
@@ -182,25 +137,22 @@ glm::vec3 quadrant(glm::vec2 st) {
 }
 
 struct TextureRun {
-    fs::path dir;
-    RgbImage shot;
-    std::string output;
+    ScratchFolder folder{"tex"};
+    WindowShot shot;
 };
 
 // Writes the assets and scene for `quads` (at most eight) plus a sprite image in the bottom
 // right of the screen, runs the window and reads its screenshot.
 void run_textured(const std::vector<TexturedQuad>& quads, TextureRun& run) {
-    run.dir = fs::temp_directory_path() / ("citywalk-tex-" + std::to_string(::getpid()));
-    fs::remove_all(run.dir);
-    fs::create_directories(run.dir / "assets" / "textures");
-    fs::create_directories(run.dir / "scenes");
+    const fs::path assets = run.folder.path() / "assets";
+    fs::create_directories(assets / "textures");
     RgbImage tex{4, 4, {}};
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) {
             const glm::vec3 c = quadrant({(x + 0.5f) / 4, 1 - (y + 0.5f) / 4}); // rows top first
             for (int k = 0; k < 3; ++k) tex.pixels.push_back(std::uint8_t(c[k] * 255));
         }
-    ASSERT_TRUE(write_png(run.dir / "assets" / "textures" / "muster.png", tex));
+    ASSERT_TRUE(write_png(assets / "textures" / "muster.png", tex));
     std::string objects = R"({ "name": "Kamera", "tag": "MainCamera", "position": [0, 0, -2],
                                "components": [ { "type": "Camera" } ] },
                              { "name": "Canvas", "components": [ { "type": "Canvas" } ], "children": [
@@ -212,41 +164,26 @@ void run_textured(const std::vector<TexturedQuad>& quads, TextureRun& run) {
                    std::to_string(y) + ", 0], \"scale\": [0.8, 0.8, 1], \"components\": [ { \"type\": \"MeshRenderer\", " +
                    "\"mesh\": \"quad\", \"materials\": [" + quads[i].material + "] } ] }";
     }
-    std::ofstream(run.dir / "scenes" / "Muster.json") << "{ \"objects\": [" << objects << "] }";
-    std::ofstream(run.dir / "scenes" / "build.json") << R"({ "scenes": ["Muster"] })";
-    const fs::path shot = run.dir / "shot.png";
-    const std::string cmd = "xvfb-run -a -s '-screen 0 1280x720x24' " + std::string(CITYWALK_RUNNER) + " --scenes " +
-                            (run.dir / "scenes").string() + " --assets " + (run.dir / "assets").string() +
-                            " --frames 3 --screenshot " + shot.string() + " >" + (run.dir / "out.txt").string() + " 2>&1";
-    const int rc = std::system(cmd.c_str());
-    std::ifstream out_file(run.dir / "out.txt");
-    run.output.assign((std::istreambuf_iterator<char>(out_file)), std::istreambuf_iterator<char>());
-    ASSERT_EQ(rc, 0) << run.output;
-    EXPECT_EQ(run.output.find("is not drawn"), std::string::npos) << run.output;
-    std::string why;
-    ASSERT_TRUE(read_png(shot, run.shot, &why)) << why;
-    ASSERT_EQ(run.shot.width, 1280);
+    run.folder.scene("Muster", "{ \"objects\": [" + objects + "] }");
+    ASSERT_NO_FATAL_FAILURE(play_window(
+        run.folder, {.scenes = run.folder.scenes(), .assets = assets, .options = "--frames 3"}, run.shot));
+    EXPECT_EQ(run.shot.output.find("is not drawn"), std::string::npos) << run.shot.output;
 }
 
 // Checks every texel centre of every quad against the texel the offset brings there.
 void check_quads(const std::vector<TexturedQuad>& quads, const TextureRun& run) {
-    register_all(TypeRegistry::shared());
-    World world(TypeRegistry::shared());
-    Options o;
-    o.headless = true;
-    o.scenes = (run.dir / "scenes").string();
-    o.assets = (run.dir / "assets").string();
-    ASSERT_TRUE(prepare_world(world, o));
-    ASSERT_TRUE(world.scenes().load_now("Muster"));
-    Camera* cam = Camera::main(world);
+    const std::unique_ptr<World> world = play_headless(
+        {.scene = "Muster", .scenes = run.folder.scenes(), .assets = run.folder.path() / "assets"});
+    ASSERT_TRUE(world);
+    Camera* cam = Camera::main(*world);
     ASSERT_TRUE(cam);
     for (size_t i = 0; i < quads.size(); ++i) {
-        GameObject* q = world.find_path("/Q" + std::to_string(i));
+        GameObject* q = world->find_path("/Q" + std::to_string(i));
         ASSERT_TRUE(q);
         for (float u : {0.125f, 0.375f, 0.625f, 0.875f})
             for (float v : {0.125f, 0.375f, 0.625f, 0.875f}) {
                 const glm::vec3 s = cam->world_to_screen_point(q->transform_point({u - 0.5f, v - 0.5f, 0}));
-                const std::uint8_t* p = run.shot.at(int(s.x), int(720 - s.y));
+                const std::uint8_t* p = run.shot.image.at(int(s.x), int(720 - s.y));
                 const glm::vec3 texel = quads[i].mapped ? quadrant(glm::vec2(u, v) + quads[i].offset) : glm::vec3(1);
                 for (int k = 0; k < 3; ++k) {
                     if (quads[i].lit) {
@@ -279,10 +216,9 @@ TEST(DesktopWindow, DrawsMainTexturesEmissionMapsAndSpritesFromTheirImages) {
     // The sprite: the image's quadrants in the screen-space canvas (centre 1160, 100; 120 px).
     for (auto [cx, cy, want] : {std::tuple{1130, 130, glm::vec3(1, 0, 0)}, {1190, 130, glm::vec3(0, 0, 1)},
                                 {1130, 70, glm::vec3(0, 1, 0)}, {1190, 70, glm::vec3(1, 1, 1)}}) {
-        const std::uint8_t* p = run.shot.at(cx, 720 - cy);
+        const std::uint8_t* p = run.shot.image.at(cx, 720 - cy);
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[k], want[k] * 255, 8) << "sprite at " << cx << "," << cy;
     }
-    fs::remove_all(run.dir);
 }
 
 TEST(DesktopWindow, TextureOffsetsMoveThePatternOfTheirSlot) {
@@ -304,59 +240,45 @@ TEST(DesktopWindow, TextureOffsetsMoveThePatternOfTheirSlot) {
     TextureRun run;
     ASSERT_NO_FATAL_FAILURE(run_textured(quads, run));
     check_quads(quads, run);
-    fs::remove_all(run.dir);
 }
 
 // Video screens: a playing clip with a still (top half orange, bottom half teal) and a paused one
 // at 75 s without a still (the neutral frame); neither clip file exists. A short and a longer run:
 // the playing screen's time runs, the paused one stands, and each missing clip is reported once.
 TEST(DesktopWindow, VideoScreensShowTheirStillAndTheRunningTime) {
-    const fs::path dir = fs::temp_directory_path() / ("citywalk-video-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir / "assets" / "videos");
-    fs::create_directories(dir / "scenes");
+    ScratchFolder folder("video");
+    const fs::path assets = folder.path() / "assets";
+    fs::create_directories(assets / "videos");
     const glm::vec3 orange(230, 120, 40), teal(40, 160, 150);
     RgbImage still{320, 180, {}};
     for (int y = 0; y < 180; ++y)
         for (int x = 0; x < 320; ++x)
             for (int k = 0; k < 3; ++k) still.pixels.push_back(std::uint8_t((y < 90 ? orange : teal)[k]));
-    ASSERT_TRUE(write_png(dir / "assets" / "videos" / "film.png", still));
-    std::ofstream(dir / "scenes" / "Kino.json") << R"({ "objects": [
+    ASSERT_TRUE(write_png(assets / "videos" / "film.png", still));
+    folder.scene("Kino", R"({ "objects": [
         { "name": "Kamera", "tag": "MainCamera", "position": [0, 0, -2.5], "components": [ { "type": "Camera" } ] },
         { "name": "Film", "position": [-1.15, 0, 0], "scale": [2.2, 1.2375, 1], "components": [
           { "type": "MeshRenderer", "mesh": "quad", "materials": [ { "color": [0.1, 0.1, 0.15, 1] } ] },
           { "type": "VideoPlayer", "clip": "videos/film.mp4", "isPlaying": true } ] },
         { "name": "Ohne", "position": [1.15, 0, 0], "scale": [2.2, 1.2375, 1], "components": [
           { "type": "MeshRenderer", "mesh": "quad", "materials": [ { "color": [1, 1, 1, 1] } ] },
-          { "type": "VideoPlayer", "clip": "videos/ohne.mp4", "time": 75, "isPlaying": false } ] } ] })";
-    std::ofstream(dir / "scenes" / "build.json") << R"({ "scenes": ["Kino"] })";
+          { "type": "VideoPlayer", "clip": "videos/ohne.mp4", "time": 75, "isPlaying": false } ] } ] })");
 
-    register_all(TypeRegistry::shared());
-    World world(TypeRegistry::shared());
-    Options o;
-    o.headless = true;
-    o.scenes = (dir / "scenes").string();
-    o.assets = (dir / "assets").string();
-    ASSERT_TRUE(prepare_world(world, o));
-    ASSERT_TRUE(world.scenes().load_now("Kino"));
-    Camera* cam = Camera::main(world);
-    GameObject* film = world.find_path("/Film");
-    GameObject* ohne = world.find_path("/Ohne");
+    const std::unique_ptr<World> world =
+        play_headless({.scene = "Kino", .scenes = folder.scenes(), .assets = assets});
+    ASSERT_TRUE(world);
+    Camera* cam = Camera::main(*world);
+    GameObject* film = world->find_path("/Film");
+    GameObject* ohne = world->find_path("/Ohne");
     ASSERT_TRUE(cam && film && ohne);
     const OverlayLayout l = overlay_layout(320, 180); // the still and the neutral frame are 320 x 180
 
     for (auto [run, film_text] : {std::pair{"--frames 3", "p 00:00"}, {"--seconds 3.5", "p 00:03"}}) {
-        const fs::path shot = dir / "shot.png";
-        const std::string cmd = "xvfb-run -a -s '-screen 0 1280x720x24' " + std::string(CITYWALK_RUNNER) +
-                                " --scenes " + (dir / "scenes").string() + " --assets " + (dir / "assets").string() +
-                                " " + run + " --screenshot " + shot.string() + " >" + (dir / "out.txt").string() +
-                                " 2>&1";
-        const int rc = std::system(cmd.c_str());
-        std::ifstream out_file(dir / "out.txt");
-        const std::string output((std::istreambuf_iterator<char>(out_file)), std::istreambuf_iterator<char>());
-        ASSERT_EQ(rc, 0) << output;
-        RgbImage img;
-        ASSERT_TRUE(read_png(shot, img)) << output;
+        WindowShot shot;
+        ASSERT_NO_FATAL_FAILURE(
+            play_window(folder, {.scenes = folder.scenes(), .assets = assets, .options = run}, shot));
+        const std::string& output = shot.output;
+        const RgbImage& img = shot.image;
         for (const char* clip : {"videos/film.mp4 is missing", "videos/ohne.mp4 is missing"}) {
             const size_t at = output.find(clip);
             EXPECT_NE(at, std::string::npos) << clip << "\n" << output;
@@ -367,42 +289,38 @@ TEST(DesktopWindow, VideoScreensShowTheirStillAndTheRunningTime) {
             const glm::vec3 s = cam->world_to_screen_point(q.transform_point({x / 320 - 0.5, 0.5 - y / 180, 0}));
             return img.at(int(s.x), int(720 - s.y));
         };
-        auto near = [](const std::uint8_t* p, glm::vec3 c) {
-            for (int k = 0; k < 3; ++k)
-                if (std::abs(p[k] - c[k]) > 8) return false;
-            return true;
-        };
         auto reads = [&](const GameObject& q) {
             return test::read_overlay(l, [&](double x, double y) { return luminance(at(q, x, y)) > 180; });
         };
         EXPECT_EQ(reads(*film), film_text) << run;
         EXPECT_EQ(reads(*ohne), "| 01:15") << run;
         // Outside the overlay the still as it is, unlit; its panel the still darkened.
-        EXPECT_TRUE(near(at(*film, 240, 45), orange)) << run;
-        EXPECT_TRUE(near(at(*film, 240, 135), teal)) << run;
-        EXPECT_TRUE(near(at(*film, l.x0 + 1.5, l.y0 + 1.5), teal * 0.4f)) << run;
+        EXPECT_TRUE(near(at(*film, 240, 45), orange, 8)) << run;
+        EXPECT_TRUE(near(at(*film, 240, 135), teal, 8)) << run;
+        EXPECT_TRUE(near(at(*film, l.x0 + 1.5, l.y0 + 1.5), teal * 0.4f, 8)) << run;
         const glm::vec3 neutral(kNeutralFrameColor[0], kNeutralFrameColor[1], kNeutralFrameColor[2]);
-        EXPECT_TRUE(near(at(*ohne, 240, 45), neutral)) << run;
+        EXPECT_TRUE(near(at(*ohne, 240, 45), neutral, 8)) << run;
     }
-    fs::remove_all(dir);
 }
 
 // Sound: SDL's disk driver stands in for the audio device and writes what the mixer plays to a
 // file. A source that plays the horn on awake is heard; the same source left quiet is not.
 TEST(DesktopWindow, PlaysTheClipsOfAudioSourcesThroughTheMixer) {
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) FAIL() << "xvfb-run is missing (apt-get install xvfb xauth)";
     for (bool play : {true, false}) {
-        const fs::path dir = fs::temp_directory_path() / ("citywalk-sound-" + std::to_string(::getpid()));
-        fs::create_directories(dir / "scenes");
-        std::ofstream(dir / "scenes" / "Ton.json")
-            << R"({ "objects": [ { "name": "Hupe", "components": [ { "type": "AudioSource", "clip": "sounds/hupe.wav",
-                   "playOnAwake": )" << (play ? "true" : "false") << " } ] } ] }";
-        std::ofstream(dir / "scenes" / "build.json") << R"({ "scenes": ["Ton"] })";
-        const fs::path raw = dir / "out.raw";
-        const std::string cmd = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + raw.string() + " xvfb-run -a " +
-                                std::string(CITYWALK_RUNNER) + " --scenes " + (dir / "scenes").string() +
-                                " --assets " + CITYWALK_SOURCE_DIR + "/assets --frames 30 >/dev/null 2>&1";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        ScratchFolder folder("sound");
+        folder.scene(
+            "Ton",
+            R"({ "objects": [ { "name": "Hupe", "components": [ { "type": "AudioSource", "clip": "sounds/hupe.wav",
+                   "playOnAwake": )" +
+                std::string(play ? "true" : "false") + " } ] } ] }");
+        const fs::path raw = folder.path() / "out.raw";
+        const RunnerOutput run =
+            run_window(folder,
+                       {.scenes = folder.scenes(),
+                        .options = "--frames 30",
+                        .environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + raw.string()},
+                       false);
+        ASSERT_EQ(run.exit_code, 0) << run.output;
         std::ifstream in(raw, std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         ASSERT_GT(bytes.size(), 4000u) << "the mixer wrote no audio";
@@ -410,28 +328,25 @@ TEST(DesktopWindow, PlaysTheClipsOfAudioSourcesThroughTheMixer) {
         for (size_t i = 0; i + 1 < bytes.size(); i += 2)
             peak = std::max(peak, std::abs(int(std::int16_t(std::uint8_t(bytes[i]) | (std::uint8_t(bytes[i + 1]) << 8)))));
         if (play) EXPECT_GT(peak, 2000) << "the horn is not heard";
-        else EXPECT_EQ(peak, 0) << "sound without a playing source";
-        fs::remove_all(dir);
+        else
+            EXPECT_EQ(peak, 0) << "sound without a playing source";
     }
 }
 
 // No audio device: SDL is told to use a driver that does not exist. One warning says the game
 // runs silent; the window plays its frames, a playing source and all, and exits normally.
 TEST(DesktopWindow, RunsSilentWithOneLineWhenNoAudioDeviceOpens) {
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) FAIL() << "xvfb-run is missing (apt-get install xvfb xauth)";
-    const fs::path dir = fs::temp_directory_path() / ("citywalk-nosound-" + std::to_string(::getpid()));
-    fs::create_directories(dir / "scenes");
-    std::ofstream(dir / "scenes" / "Ton.json")
-        << R"({ "objects": [ { "name": "Hupe", "components": [ { "type": "AudioSource", "clip": "sounds/hupe.wav",
-               "playOnAwake": true } ] } ] })";
-    std::ofstream(dir / "scenes" / "build.json") << R"({ "scenes": ["Ton"] })";
-    const std::string cmd = "SDL_AUDIODRIVER=kein-geraet xvfb-run -a " + std::string(CITYWALK_RUNNER) + " --scenes " +
-                            (dir / "scenes").string() + " --assets " + CITYWALK_SOURCE_DIR + "/assets --frames 30 > " +
-                            (dir / "out.txt").string() + " 2>&1";
-    const int status = std::system(cmd.c_str());
-    std::ifstream in(dir / "out.txt");
-    const std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(status, 0) << out;
+    ScratchFolder folder("nosound");
+    folder.scene(
+        "Ton",
+        R"({ "objects": [ { "name": "Hupe", "components": [ { "type": "AudioSource", "clip": "sounds/hupe.wav",
+               "playOnAwake": true } ] } ] })");
+    const RunnerOutput run = run_window(
+        folder,
+        {.scenes = folder.scenes(), .options = "--frames 30", .environment = "SDL_AUDIODRIVER=kein-geraet"},
+        false);
+    const std::string& out = run.output;
+    EXPECT_EQ(run.exit_code, 0) << out;
     EXPECT_NE(out.find("30 frames in"), std::string::npos) << out;
     size_t lines = 0; // log lines: those that begin with "["
     const std::string all = "\n" + out;
@@ -439,7 +354,6 @@ TEST(DesktopWindow, RunsSilentWithOneLineWhenNoAudioDeviceOpens) {
     EXPECT_EQ(lines, 1u) << out;
     EXPECT_NE(out.find("[warning] No audio device ("), std::string::npos) << out;
     EXPECT_NE(out.find("): the game runs silent"), std::string::npos) << out;
-    fs::remove_all(dir);
 }
 
 } // namespace

@@ -6,29 +6,25 @@
 // nothing of itself in view.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 
-#include "app/common/register_all.h"
-#include "app/png/desktop_png.h"
-#include "app/runner/headless.h"
-#include "app/runner/script.h"
 #include "common/runner.h"
-#include "core/reflect.h"
+#include "common/window_run.h"
 #include "core/world.h"
 #include "engine/render/rendering.h"
 #include "engine/ui/ui.h"
-#include "scene/scene_manager.h"
 
 namespace cw {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace testing_support;
 
 constexpr int kWidth = 1280, kHeight = 720;
 
@@ -44,58 +40,6 @@ struct Box {
 
 // The middle third of the view, where the player looks.
 const Box kViewCentre{kWidth / 3.0f, kHeight / 3.0f, kWidth * 2 / 3.0f, kHeight * 2 / 3.0f};
-
-std::string read_file(const fs::path& file) {
-    std::ifstream in(file);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Plays `script` on `scene` in the desktop window; `shot` is its last frame.
-struct WindowRun {
-    std::string output;
-    RgbImage shot;
-};
-
-void run_window(const std::string& scene, const std::string& script, const std::string& options,
-                WindowRun& run) {
-    ASSERT_EQ(std::system("command -v xvfb-run >/dev/null 2>&1"), 0)
-        << "xvfb-run is missing: the window test needs Xvfb (apt-get install xvfb xauth libgl1-mesa-dri)";
-    const fs::path dir =
-        fs::temp_directory_path() / ("citywalk-district-" + std::to_string(::getpid()) + "-" + scene);
-    fs::create_directories(dir);
-    std::ofstream(dir / "script.txt") << script;
-    const std::string src = CITYWALK_SOURCE_DIR;
-    const std::string cmd = "xvfb-run -a -s '-screen 0 1280x720x24' " + std::string(CITYWALK_RUNNER) +
-                            " --scene " + scene + " --scenes " + src + "/scenes --assets " + src +
-                            "/assets " + options + " --script " + (dir / "script.txt").string() +
-                            " --screenshot " + (dir / "shot.png").string() + " >" +
-                            (dir / "out.txt").string() + " 2>&1";
-    const int rc = std::system(cmd.c_str());
-    run.output = read_file(dir / "out.txt");
-    ASSERT_EQ(rc, 0) << run.output;
-    std::string why;
-    ASSERT_TRUE(read_png(dir / "shot.png", run.shot, &why)) << why << "\n" << run.output;
-    ASSERT_EQ(run.shot.width, kWidth);
-    ASSERT_EQ(run.shot.height, kHeight);
-    fs::remove_all(dir);
-}
-
-// The same script in process, headless (the view is 1280 x 720 there too).
-std::unique_ptr<World> play(const std::string& scene, const std::string& script,
-                            double frame_time = 1.0 / 72) {
-    register_all(TypeRegistry::shared());
-    auto world = std::make_unique<World>(TypeRegistry::shared());
-    Options o;
-    o.headless = true;
-    o.scenes = std::string(CITYWALK_SOURCE_DIR) + "/scenes";
-    o.assets = std::string(CITYWALK_SOURCE_DIR) + "/assets";
-    if (!prepare_world(*world, o) || !world->scenes().load_now(scene)) return nullptr;
-    std::vector<ScriptCommand> commands;
-    ScriptError error;
-    if (!parse_script(script, commands, error) || run_script(*world, commands, frame_time) != 0)
-        return nullptr;
-    return world;
-}
 
 // Where the main camera puts a world point, in screenshot pixels (origin top left).
 bool project(const Camera& cam, glm::vec3 p, float& x, float& y) {
@@ -125,27 +69,10 @@ Box world_ui_box(World& world, const std::string& path, const Graphic** graphic 
 // The text's glyph height on screen in pixels (its font size times the canvas units per pixel).
 float glyph_pixels(const Text& t, const Box& b) { return t.fontSize * (b.y1 - b.y0) / t.size.y; }
 
-template <class Pred> int count(const RgbImage& img, const Box& b, Pred pred) {
-    int n = 0;
-    for (int y = std::max(0, int(b.y0)); y < std::min(kHeight, int(b.y1)); ++y)
-        for (int x = std::max(0, int(b.x0)); x < std::min(kWidth, int(b.x1)); ++x)
-            n += pred(img.at(x, y)) ? 1 : 0;
-    return n;
-}
+// The screenshot pixels a screen box covers.
+PixelBox pixels(const Box& b) { return {int(b.x0), int(b.y0), int(b.x1), int(b.y1)}; }
 
 bool white(const std::uint8_t* p) { return p[0] >= 235 && p[1] >= 235 && p[2] >= 235; }
-
-// The printed position of `path` ("PATH active=... position=(x, y, z)"), last print first.
-bool printed_position(const std::string& output, const std::string& path, glm::vec3& p) {
-    const std::string key = path + " active=";
-    const size_t at = output.rfind(key);
-    if (at == std::string::npos) return false;
-    const size_t open = output.find("position=(", at);
-    if (open == std::string::npos) return false;
-    std::istringstream in(output.substr(open + 10));
-    char comma;
-    return bool(in >> p.x >> comma >> p.y >> comma >> p.z);
-}
 
 // Start: the camera is at eye height over the ground in the first frames, and no screen-space UI
 // lies over the middle of the view (the health notice shows, but off the centre).
@@ -158,15 +85,17 @@ TEST(DesktopWindow, DistrictsStartAtEyeHeightWithTheViewCentreFree) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scene);
         const std::string script = "frames 3\nprint \"" + std::string(c.camera) + "\"\n";
-        WindowRun run;
-        run_window(c.scene, script, "", run);
+        const Play play{.scene = c.scene, .script = script};
+        ScratchFolder folder(std::string("district-") + c.scene);
+        WindowShot run;
+        play_window(folder, play, run);
         if (HasFatalFailure()) return;
-        glm::vec3 eye;
-        ASSERT_TRUE(printed_position(run.output, c.camera, eye)) << run.output;
+        const glm::vec3 eye = printed_position(run.output, c.camera);
+        ASSERT_FALSE(std::isnan(eye.x)) << run.output;
         EXPECT_GT(eye.y, 1.2f) << "the first frames see the district from below its ground";
         EXPECT_LT(eye.y, 1.8f);
 
-        std::unique_ptr<World> world = play(c.scene, script);
+        std::unique_ptr<World> world = play_headless(play);
         ASSERT_TRUE(world);
         int notices = 0;
         std::vector<Canvas*> canvases;
@@ -196,8 +125,9 @@ TEST(DesktopWindow, DistrictsStartAtEyeHeightWithTheViewCentreFree) {
                     return px[0] > 200 && px[1] > 150 && px[1] < 225 && px[2] < 110;
                 };
                 const Box inner{b.x0 + 4, b.y0 + 4, b.x1 - 4, b.y1 - 4};
-                EXPECT_GT(count(run.shot, inner, yellow), (inner.x1 - inner.x0) * (inner.y1 - inner.y0) / 2);
-                EXPECT_EQ(count(run.shot, kViewCentre, yellow), 0);
+                EXPECT_GT(count(run.image, pixels(inner), yellow),
+                          (inner.x1 - inner.x0) * (inner.y1 - inner.y0) / 2);
+                EXPECT_EQ(count(run.image, pixels(kViewCentre), yellow), 0);
             }
         }
         EXPECT_EQ(notices, 1) << "the health notice shows in the first seconds";
@@ -223,14 +153,16 @@ TEST(DesktopWindow, DistrictPlayersStayOnTheGroundAndShopSignsHangOnTheirBuildin
         // A coarse frame time keeps the ten seconds short in the software renderer.
         const std::string script = "wait 10\nprint \"" + std::string(c.player) + "\"\nplace \"" + c.player +
                                    "\" " + c.viewpoint + "\nframes 3\n";
-        WindowRun run;
-        run_window(c.scene, script, "--frame-time 0.05", run);
+        const Play play{.scene = c.scene, .script = script, .frame_time = 0.05};
+        ScratchFolder folder(std::string("district-") + c.scene);
+        WindowShot run;
+        play_window(folder, play, run);
         if (HasFatalFailure()) return;
-        glm::vec3 p;
-        ASSERT_TRUE(printed_position(run.output, c.player, p)) << run.output;
+        const glm::vec3 p = printed_position(run.output, c.player);
+        ASSERT_FALSE(std::isnan(p.x)) << run.output;
         EXPECT_NEAR(p.y, c.standing_y, 0.06f) << "after 10 s the player is not on the ground";
 
-        std::unique_ptr<World> world = play(c.scene, script, 0.05);
+        std::unique_ptr<World> world = play_headless(play);
         ASSERT_TRUE(world);
         const Graphic* g = nullptr;
         const Box sign = world_ui_box(*world, c.sign, &g);
@@ -241,7 +173,7 @@ TEST(DesktopWindow, DistrictPlayersStayOnTheGroundAndShopSignsHangOnTheirBuildin
         EXPECT_LT(sign.y1, kHeight / 2.0f) << "the sign hangs above the eye, on the building";
         EXPECT_GT(glyph_pixels(*text, sign), 16.0f);
         EXPECT_LT(glyph_pixels(*text, sign), 120.0f);
-        EXPECT_GT(count(run.shot, sign, white), 60) << "no letters where the sign is";
+        EXPECT_GT(count(run.image, pixels(sign), white), 60) << "no letters where the sign is";
     }
 }
 
@@ -252,10 +184,12 @@ TEST(DesktopWindow, CountingRigShowsItsCountersReadableAndTheStreetFree) {
     const std::string script =
         "wait 1.1\nplace \"/XR Origin\" 478 0 247\nframes 3\npress RightPrimary\nframes 1\n"
         "release RightPrimary\nframes 3\n";
-    WindowRun run;
-    run_window("IstZustand", script, "", run);
+    const Play play{.scene = "IstZustand", .script = script};
+    ScratchFolder folder("district-IstZustand");
+    WindowShot run;
+    play_window(folder, play, run);
     if (HasFatalFailure()) return;
-    std::unique_ptr<World> world = play("IstZustand", script);
+    std::unique_ptr<World> world = play_headless(play);
     ASSERT_TRUE(world);
     ASSERT_TRUE(world->find_path("/Zaehl Rig") && world->find_path("/Zaehl Rig")->active_in_hierarchy());
     for (const char* path :
@@ -269,7 +203,7 @@ TEST(DesktopWindow, CountingRigShowsItsCountersReadableAndTheStreetFree) {
         EXPECT_GT(glyph_pixels(*text, b), 24.0f);
         EXPECT_LT(glyph_pixels(*text, b), 100.0f);
         EXPECT_FALSE(b.meets(kViewCentre));
-        EXPECT_GT(count(run.shot, b, white), 60) << "no digits where the counter is";
+        EXPECT_GT(count(run.image, pixels(b), white), 60) << "no digits where the counter is";
     }
     const Box board = world_ui_box(*world, "/Zaehl Rig/Tafel");
     EXPECT_FALSE(board.meets(kViewCentre)) << "the counters' board covers the street";
@@ -338,8 +272,8 @@ TEST(DistrictBounds, EveryBoundaryStopsThePlayerOnTheGround) {
             "--headless --scene " + std::string(c.scene) + " --script " + file.string());
         fs::remove(file);
         ASSERT_EQ(run.exit_code, 0) << run.output;
-        glm::vec3 p;
-        ASSERT_TRUE(printed_position(run.output, c.player, p)) << run.output;
+        const glm::vec3 p = printed_position(run.output, c.player);
+        ASSERT_FALSE(std::isnan(p.x)) << run.output;
         EXPECT_GE(p.x, c.lo.x);
         EXPECT_LE(p.x, c.hi.x);
         EXPECT_GE(p.z, c.lo.y);
@@ -353,7 +287,7 @@ TEST(DistrictBounds, EveryBoundaryStopsThePlayerOnTheGround) {
 TEST(DistrictBounds, TheRedWallShowsWhereThePlayerIsStopped) {
     const std::string script = "wait 1.1\nplace \"/XR Origin\" 452 0 187\nrotation HeadRotation 0 1 0 0\n"
                                "value LeftStick 0 1\nwait 8\n";
-    std::unique_ptr<World> world = play("IstZustand", script);
+    std::unique_ptr<World> world = play_headless({.scene = "IstZustand", .script = script});
     ASSERT_TRUE(world);
     const GameObject* wall = world->find_path("/Bezirksgrenzen/Grenze Sued");
     ASSERT_TRUE(wall);
@@ -398,7 +332,7 @@ TEST(PlayerOwnView, TheRigShowsNothingOfItselfInView) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.scene) + ": " + c.script);
-        std::unique_ptr<World> world = play(c.scene, c.script);
+        std::unique_ptr<World> world = play_headless({.scene = c.scene, .script = c.script});
         ASSERT_TRUE(world);
         const Camera* cam = Camera::main(*world);
         ASSERT_TRUE(cam);

@@ -11,110 +11,26 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
 
-#include "app/common/register_all.h"
-#include "app/png/desktop_png.h"
-#include "app/runner/headless.h"
-#include "app/runner/script.h"
-#include "core/reflect.h"
+#include "common/window_run.h"
 #include "core/world.h"
 #include "engine/render/rendering.h"
-#include "scene/scene_manager.h"
 
 namespace cw {
 namespace {
 
-namespace fs = std::filesystem;
+using namespace testing_support;
 
-const std::string kSource = CITYWALK_SOURCE_DIR;
 constexpr int kWidth = 1280, kHeight = 720;
 const char* const kMalls[] = {"MallScene", "MallSceneFuture"};
 const std::string kRig = "/XR Origin";
 // The views are still: long frames get the rig placed with fewer frames drawn.
 constexpr double kViewFrameTime = 0.05;
-
-struct Shot {
-    RgbImage image;
-    std::string output;
-};
-
-// Plays `script` on `scene` in the window with the repository's scenes and assets; `shot` is the
-// last frame.
-void run_window(const std::string& scene, const std::string& script, const std::string& tag, Shot& shot) {
-    ASSERT_EQ(std::system("command -v xvfb-run >/dev/null 2>&1"), 0)
-        << "xvfb-run is missing: the window test needs Xvfb (apt-get install xvfb xauth libgl1-mesa-dri)";
-    const fs::path dir = fs::temp_directory_path() / ("citywalk-mall-" + std::to_string(::getpid()) + "-" + tag);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    std::ofstream(dir / "script.txt") << script;
-    const fs::path png = dir / "shot.png", out = dir / "out.txt";
-    const std::string cmd = "xvfb-run -a -s '-screen 0 1280x720x24' " + std::string(CITYWALK_RUNNER) + " --scene " +
-                            scene + " --scenes " + kSource + "/scenes --assets " + kSource + "/assets --frame-time " +
-                            std::to_string(kViewFrameTime) + " --script " +
-                            (dir / "script.txt").string() + " --screenshot " + png.string() + " >" + out.string() +
-                            " 2>&1";
-    const int rc = std::system(cmd.c_str());
-    std::ifstream in(out);
-    shot.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    ASSERT_EQ(rc, 0) << shot.output;
-    std::string why;
-    ASSERT_TRUE(read_png(png, shot.image, &why)) << why << "\n" << shot.output;
-    ASSERT_EQ(shot.image.width, kWidth);
-    ASSERT_EQ(shot.image.height, kHeight);
-}
-
-// A run whose view failed keeps its folder (script, output, picture) and says where.
-void keep_or_remove(const std::string& tag, bool keep) {
-    const fs::path dir = fs::temp_directory_path() / ("citywalk-mall-" + std::to_string(::getpid()) + "-" + tag);
-    if (keep)
-        std::fprintf(stderr, "mall look: the failed view's run is kept in %s\n", dir.string().c_str());
-    else
-        fs::remove_all(dir);
-}
-
-// The same scene in process, headless, after the same script.
-struct Model {
-    std::unique_ptr<World> world;
-    Camera* camera = nullptr;
-
-    void load(const std::string& scene, const std::string& script, double frame_time = 1.0 / 72) {
-        register_all(TypeRegistry::shared());
-        world = std::make_unique<World>(TypeRegistry::shared());
-        Options o;
-        o.headless = true;
-        o.scenes = kSource + "/scenes";
-        o.assets = kSource + "/assets";
-        o.frame_time = frame_time;
-        ASSERT_TRUE(prepare_world(*world, o));
-        ASSERT_TRUE(world->scenes().load_now(scene));
-        std::vector<ScriptCommand> commands;
-        ScriptError error;
-        ASSERT_TRUE(parse_script(script, commands, error)) << error.message;
-        ASSERT_EQ(run_script(*world, commands, frame_time), 0);
-        camera = Camera::main(*world);
-        ASSERT_TRUE(camera);
-    }
-    GameObject& object(const std::string& path) const {
-        GameObject* o = world->find_path(path);
-        EXPECT_TRUE(o) << path;
-        return *o;
-    }
-    // The screenshot pixel (origin top left) of a world point; false behind the camera.
-    bool pixel(glm::vec3 p, glm::ivec2& at) const {
-        const glm::vec3 s = camera->world_to_screen_point(p);
-        at = {int(s.x), int(kHeight - s.y)};
-        return s.z > camera->nearClipPlane;
-    }
-};
 
 // Where the player stands and looks: degrees from +z (north) towards +x (east), and up.
 struct View {
@@ -178,12 +94,13 @@ void expect_no_sky(const std::vector<View>& views) {
     for (const char* scene : kMalls)
         for (const View& v : views) {
             SCOPED_TRACE(std::string(scene) + ", " + v.name);
-            const std::string script = view_script(scene, v);
-            const std::string tag = std::string(scene) + "-" + std::to_string(&v - views.data());
-            Shot shot;
-            ASSERT_NO_FATAL_FAILURE(run_window(scene, script, tag, shot));
-            Model model;
-            ASSERT_NO_FATAL_FAILURE(model.load(scene, script, kViewFrameTime));
+            const Play play{.scene = scene, .script = view_script(scene, v), .frame_time = kViewFrameTime};
+            ScratchFolder folder("mall-" + std::string(scene) + "-" + std::to_string(&v - views.data()),
+                                 OnFailure::keep);
+            WindowShot shot;
+            ASSERT_NO_FATAL_FAILURE(play_window(folder, play, shot));
+            HeadlessView model;
+            ASSERT_NO_FATAL_FAILURE(model.load(play));
             const SkyLook sky = RenderSettings::of(*model.world).sky();
             int lower = 0, upper = 0, samples = 0;
             for (int y = 0; y < kHeight; y += 2)
@@ -198,8 +115,8 @@ void expect_no_sky(const std::vector<View>& views) {
                 }
             const bool open = lower + upper > samples / 1000;
             EXPECT_FALSE(open) << "the sky shows through at " << lower << " of " << samples / 2
-                               << " pixels in the lower half of the view and " << upper << " in the upper half";
-            keep_or_remove(tag, open);
+                               << " pixels in the lower half of the view and " << upper
+                               << " in the upper half";
         }
 }
 
@@ -238,12 +155,13 @@ TEST(DesktopWindow, TheMallFloorsKeepTheirColourUnderTheMallsLight) {
     for (const char* scene : kMalls)
         for (const View& v : floors) {
             SCOPED_TRACE(std::string(scene) + ", " + v.name);
-            const std::string script = view_script(scene, v);
-            const std::string tag = std::string(scene) + "-floor-" + std::to_string(&v - floors);
-            Shot shot;
-            ASSERT_NO_FATAL_FAILURE(run_window(scene, script, tag, shot));
-            Model model;
-            ASSERT_NO_FATAL_FAILURE(model.load(scene, script, kViewFrameTime));
+            const Play play{.scene = scene, .script = view_script(scene, v), .frame_time = kViewFrameTime};
+            ScratchFolder folder("mall-" + std::string(scene) + "-floor-" + std::to_string(&v - floors),
+                                 OnFailure::keep);
+            WindowShot shot;
+            ASSERT_NO_FATAL_FAILURE(play_window(folder, play, shot));
+            HeadlessView model;
+            ASSERT_NO_FATAL_FAILURE(model.load(play));
             const GameObject& floor = model.object(v.name);
             const auto* renderer = floor.get_component<MeshRenderer>();
             ASSERT_TRUE(renderer && !renderer->materialSlots.empty() && renderer->materialSlots[0].material.get());
@@ -255,20 +173,14 @@ TEST(DesktopWindow, TheMallFloorsKeepTheirColourUnderTheMallsLight) {
             ahead = glm::normalize(ahead);
             const glm::vec3 side(ahead.z, 0, -ahead.x);
             int probed = 0;
-            bool bad = false;
             for (float along = 1.5f; along <= 3.51f; along += 0.5f)
                 for (float across = -1; across <= 1.01f; across += 0.5f) {
                     const glm::vec3 point = glm::vec3(eye.x, top, eye.z) + ahead * along + side * across;
-                    glm::ivec2 at;
-                    ASSERT_TRUE(model.pixel(point, at) && at.x >= 2 && at.y >= 2 && at.x < kWidth - 2 &&
+                    const glm::ivec2 at = model.pixel(point);
+                    ASSERT_TRUE(model.in_front(point) && at.x >= 2 && at.y >= 2 && at.x < kWidth - 2 &&
                                 at.y < kHeight - 2)
                         << "the floor point is out of view";
-                    glm::vec3 c(0.0f);
-                    for (int dy = -1; dy <= 1; ++dy)
-                        for (int dx = -1; dx <= 1; ++dx) {
-                            const std::uint8_t* p = shot.image.at(at.x + dx, at.y + dy);
-                            c += glm::vec3(p[0], p[1], p[2]) / 9.0f;
-                        }
+                    const glm::vec3 c = probe(shot.image, at, 1);
                     const glm::vec3 light = c / (glm::vec3(albedo.r, albedo.g, albedo.b) * 255.0f);
                     const float spread = std::max({light.r, light.g, light.b}) / std::min({light.r, light.g, light.b});
                     char seen[128];
@@ -278,11 +190,9 @@ TEST(DesktopWindow, TheMallFloorsKeepTheirColourUnderTheMallsLight) {
                     EXPECT_LT(brightest, 245.0f) << "clipped towards white: " << seen;
                     EXPECT_LT(spread, 1.06f) << "the light tints the floor: " << seen;
                     EXPECT_GT(darkest, 0.6f) << "the floor is in the dark: " << seen;
-                    bad = bad || brightest >= 245.0f || spread >= 1.06f || darkest <= 0.6f;
                     ++probed;
                 }
             EXPECT_EQ(probed, 25);
-            keep_or_remove(tag, bad);
         }
 }
 
@@ -353,8 +263,8 @@ void expect_walks(const std::vector<Walk>& walks) {
     for (const char* scene : kMalls)
         for (const Walk& w : walks) {
             SCOPED_TRACE(std::string(scene) + ", " + w.name);
-            Model model;
-            ASSERT_NO_FATAL_FAILURE(model.load(scene, walk_script(w)));
+            HeadlessView model;
+            ASSERT_NO_FATAL_FAILURE(model.load({.scene = scene, .script = walk_script(w)}));
             const glm::vec3 rig = model.object(kRig).position();
             const glm::vec3 eye = model.camera->game_object().position();
             EXPECT_NEAR(eye.x, rig.x, 0.01f) << "the eye has left the rig";

@@ -7,142 +7,29 @@
 // a golden image.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
-#include <vector>
 
-#include "app/common/register_all.h"
-#include "app/png/desktop_png.h"
-#include "app/runner/headless.h"
-#include "app/runner/script.h"
-#include "core/reflect.h"
+#include "common/window_run.h"
 #include "core/world.h"
 #include "engine/render/rendering.h"
-#include "scene/scene_manager.h"
 
 namespace cw {
 namespace {
 
-namespace fs = std::filesystem;
-
-const std::string kSource = CITYWALK_SOURCE_DIR;
-
-// A temporary scenes folder; every scene written goes into its build list.
-class SceneFolder {
-public:
-    explicit SceneFolder(const std::string& name)
-        : dir_(fs::temp_directory_path() / ("citywalk-look-" + name + "-" + std::to_string(::getpid()))) {
-        fs::remove_all(dir_);
-        fs::create_directories(dir_ / "scenes");
-    }
-    ~SceneFolder() {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    void scene(const std::string& name, const std::string& json) {
-        std::ofstream(dir_ / "scenes" / (name + ".json")) << json;
-        names_ += (names_.empty() ? "\"" : ", \"") + name + "\"";
-        std::ofstream(dir_ / "scenes" / "build.json") << "{ \"scenes\": [" << names_ << "] }";
-    }
-    fs::path scenes() const { return dir_ / "scenes"; }
-    const fs::path& dir() const { return dir_; }
-
-private:
-    fs::path dir_;
-    std::string names_;
-};
-
-struct Shot {
-    RgbImage image;
-    std::string output;
-};
-
-// Runs the window (scene, scenes folder, and a script or frame count in `run`) and reads its last frame.
-void run_window(const std::string& scene, const fs::path& scenes, const std::string& run, const fs::path& dir,
-                Shot& shot) {
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
-        FAIL() << "xvfb-run is missing: the window test needs Xvfb (apt-get install xvfb xauth libgl1-mesa-dri)";
-    const fs::path png = dir / "shot.png", out = dir / "out.txt";
-    fs::remove(png);
-    const std::string cmd = "xvfb-run -a -s '-screen 0 1280x720x24' " + std::string(CITYWALK_RUNNER) + " --scene " +
-                            scene + " --scenes " + scenes.string() + " --assets " + kSource + "/assets " + run +
-                            " --screenshot " + png.string() + " >" + out.string() + " 2>&1";
-    const int rc = std::system(cmd.c_str());
-    std::ifstream in(out);
-    shot.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    ASSERT_EQ(rc, 0) << shot.output;
-    std::string why;
-    ASSERT_TRUE(read_png(png, shot.image, &why)) << why << "\n" << shot.output;
-    ASSERT_EQ(shot.image.width, 1280);
-    ASSERT_EQ(shot.image.height, 720);
-}
-
-// The same scene in process, headless, after the same script: where the camera model puts things
-// and what the lamp logic has switched.
-struct Model {
-    std::unique_ptr<World> world;
-    Camera* camera = nullptr;
-
-    void load(const std::string& scene, const fs::path& scenes, const std::string& script) {
-        register_all(TypeRegistry::shared());
-        world = std::make_unique<World>(TypeRegistry::shared());
-        Options o;
-        o.headless = true;
-        o.scenes = scenes.string();
-        o.assets = kSource + "/assets";
-        ASSERT_TRUE(prepare_world(*world, o));
-        ASSERT_TRUE(world->scenes().load_now(scene));
-        std::vector<ScriptCommand> commands;
-        ScriptError error;
-        ASSERT_TRUE(parse_script(script, commands, error)) << error.message;
-        ASSERT_EQ(run_script(*world, commands, o.frame_time), 0);
-        camera = Camera::main(*world);
-        ASSERT_TRUE(camera);
-    }
-    // The screenshot pixel (origin top left) of a world point.
-    glm::ivec2 pixel(glm::vec3 p) const {
-        const glm::vec3 s = camera->world_to_screen_point(p);
-        return {int(s.x), int(720 - s.y)};
-    }
-    GameObject& object(const std::string& path) const {
-        GameObject* o = world->find_path(path);
-        EXPECT_TRUE(o) << path;
-        return *o;
-    }
-};
+using namespace testing_support;
 
 bool on_screen(glm::ivec2 p, int margin = 4) {
     return p.x >= margin && p.y >= margin && p.x < 1280 - margin && p.y < 720 - margin;
 }
 
-// The mean colour of the 5 x 5 pixels around `p`, 0..255 a channel.
-glm::vec3 probe(const RgbImage& img, glm::ivec2 p) {
-    glm::vec3 sum(0.0f);
-    for (int dy = -2; dy <= 2; ++dy)
-        for (int dx = -2; dx <= 2; ++dx) {
-            const std::uint8_t* q = img.at(p.x + dx, p.y + dy);
-            sum += glm::vec3(q[0], q[1], q[2]);
-        }
-    return sum / 25.0f;
-}
-
-float luminance(glm::vec3 c) { return 0.30f * c.r + 0.59f * c.g + 0.11f * c.b; }
-
-std::string describe(glm::vec3 c) {
-    char s[64];
-    std::snprintf(s, sizeof s, "(%.0f, %.0f, %.0f)", c.r, c.g, c.b);
-    return s;
-}
-
 // A lamp above a white floor lights it and leaves a floor beyond its range in the sky's light;
 // the sun is off here. A quad turned away from the camera still shows (quads are two-sided).
 TEST(DesktopWindow, ALampLightsTheFloorBelowItAndQuadsShowBothSides) {
-    SceneFolder folder("lamp");
+    ScratchFolder folder("look-lamp");
     folder.scene("Lampe", R"({ "sky": { "floats": { "_SunIntensity": 0 } }, "objects": [
         { "name": "Kamera", "tag": "MainCamera", "position": [0, 3, -5], "rotation": [30, 0, 0],
           "components": [ { "type": "Camera" } ] },
@@ -155,10 +42,11 @@ TEST(DesktopWindow, ALampLightsTheFloorBelowItAndQuadsShowBothSides) {
         { "name": "Rueckseite", "position": [0, 1.4, 1.5], "rotation": [0, 180, 0], "scale": [0.6, 0.6, 1],
           "components": [ { "type": "MeshRenderer", "mesh": "quad", "materials": [
             { "color": [0, 0, 0, 1], "keywords": ["_EMISSION"], "emissionColor": [0, 1, 0, 1] } ] } ] } ] })");
-    Shot shot;
-    ASSERT_NO_FATAL_FAILURE(run_window("Lampe", folder.scenes(), "--frames 3", folder.dir(), shot));
-    Model model;
-    ASSERT_NO_FATAL_FAILURE(model.load("Lampe", folder.scenes(), "frames 3"));
+    WindowShot shot;
+    ASSERT_NO_FATAL_FAILURE(
+        play_window(folder, {.scene = "Lampe", .scenes = folder.scenes(), .options = "--frames 3"}, shot));
+    HeadlessView model;
+    ASSERT_NO_FATAL_FAILURE(model.load({.scene = "Lampe", .scenes = folder.scenes(), .script = "frames 3"}));
 
     const glm::vec3 lit = probe(shot.image, model.pixel({-1.6f, 0.1f, 0.5f}));
     const glm::vec3 unlit = probe(shot.image, model.pixel({1.6f, 0.1f, 0.5f}));
@@ -178,7 +66,7 @@ TEST(DesktopWindow, ALampLightsTheFloorBelowItAndQuadsShowBothSides) {
 TEST(DesktopWindow, TheSunLightsTheSideFacingItAndStandsInTheSkyWhereItShines) {
     const float altitude = 35, azimuth = 200; // degrees: above the horizon; from +z towards +x
     const std::string sky = R"("sky": { "floats": { "_SunAltitude": 35, "_SunAzimuth": 200 } })";
-    SceneFolder folder("sun");
+    ScratchFolder folder("look-sun");
     folder.scene("Sonne", "{ " + sky + R"(, "objects": [
         { "name": "Kamera", "tag": "MainCamera", "position": [0, 0, -4], "components": [ { "type": "Camera" } ] },
         { "name": "Huelle", "position": [0, 0, -4], "scale": [1.5, 1.5, 1.5], "components": [
@@ -188,10 +76,11 @@ TEST(DesktopWindow, TheSunLightsTheSideFacingItAndStandsInTheSkyWhereItShines) {
     folder.scene("Himmel", "{ " + sky + R"(, "objects": [
         { "name": "Kamera", "tag": "MainCamera", "rotation": [-20, 180, 0], "components": [ { "type": "Camera" } ] } ] })");
 
-    Shot shot;
-    ASSERT_NO_FATAL_FAILURE(run_window("Sonne", folder.scenes(), "--frames 3", folder.dir(), shot));
-    Model model;
-    ASSERT_NO_FATAL_FAILURE(model.load("Sonne", folder.scenes(), "frames 1"));
+    WindowShot shot;
+    ASSERT_NO_FATAL_FAILURE(
+        play_window(folder, {.scene = "Sonne", .scenes = folder.scenes(), .options = "--frames 3"}, shot));
+    HeadlessView model;
+    ASSERT_NO_FATAL_FAILURE(model.load({.scene = "Sonne", .scenes = folder.scenes(), .script = "frames 1"}));
     // Points on the sphere's visible half, up left and down right of its middle.
     const float r = 0.8f;
     auto on_sphere = [&](float x, float y) { return glm::vec3(x * r, y * r, -std::sqrt(1 - x * x - y * y) * r); };
@@ -207,8 +96,9 @@ TEST(DesktopWindow, TheSunLightsTheSideFacingItAndStandsInTheSkyWhereItShines) {
                                                         << p.y << ": back faces are not culled";
     }
 
-    ASSERT_NO_FATAL_FAILURE(run_window("Himmel", folder.scenes(), "--frames 3", folder.dir(), shot));
-    ASSERT_NO_FATAL_FAILURE(model.load("Himmel", folder.scenes(), "frames 1"));
+    ASSERT_NO_FATAL_FAILURE(
+        play_window(folder, {.scene = "Himmel", .scenes = folder.scenes(), .options = "--frames 3"}, shot));
+    ASSERT_NO_FATAL_FAILURE(model.load({.scene = "Himmel", .scenes = folder.scenes(), .script = "frames 1"}));
     const float alt = glm::radians(altitude), az = glm::radians(azimuth);
     const glm::vec3 toward(std::cos(alt) * std::sin(az), std::sin(alt), std::cos(alt) * std::cos(az));
     const glm::ivec2 disc = model.pixel(toward * 500.0f);
@@ -222,8 +112,7 @@ TEST(DesktopWindow, TheSunLightsTheSideFacingItAndStandsInTheSkyWhereItShines) {
 // street (clear of the HUD's notices): the ground in daylight, not the dark slate and navy of a
 // scene lit from behind.
 TEST(DesktopWindow, TheDistrictsGroundIsInDaylight) {
-    const fs::path dir = fs::temp_directory_path() / ("citywalk-look-district-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    ScratchFolder folder("look-district");
     struct District {
         const char* scene;
         const char* look; // script lines that turn the view
@@ -235,12 +124,10 @@ TEST(DesktopWindow, TheDistrictsGroundIsInDaylight) {
                               District{"SmartCity", "", 7.0f}}) {
         SCOPED_TRACE(d.scene);
         const std::string script = std::string("wait 3\n") + d.look + "frames 2\n";
-        std::ofstream(dir / "look.txt") << script;
-        Shot shot;
-        ASSERT_NO_FATAL_FAILURE(
-            run_window(d.scene, kSource + "/scenes", "--script " + (dir / "look.txt").string(), dir, shot));
-        Model model;
-        ASSERT_NO_FATAL_FAILURE(model.load(d.scene, kSource + "/scenes", script));
+        WindowShot shot;
+        ASSERT_NO_FATAL_FAILURE(play_window(folder, {.scene = d.scene, .script = script}, shot));
+        HeadlessView model;
+        ASSERT_NO_FATAL_FAILURE(model.load({.scene = d.scene, .script = script}));
         // The ground ahead, left and right of the view's middle.
         const GameObject& cam = model.camera->game_object();
         glm::vec3 ahead = cam.forward();
@@ -258,7 +145,6 @@ TEST(DesktopWindow, TheDistrictsGroundIsInDaylight) {
                 << "the ground at " << p.x << "," << p.y << " is not the grass's green: " << describe(c);
         }
     }
-    fs::remove_all(dir);
 }
 
 // The west signal head at the crossing, seen level from the street in front of it (the lenses
@@ -266,8 +152,7 @@ TEST(DesktopWindow, TheDistrictsGroundIsInDaylight) {
 // yellow are on, at 6 s green. Each lens shows its colour while the lamp logic has its light on
 // (the lit lens is the renderer's second material) and is dark otherwise.
 TEST(DesktopWindow, TheCrossingsSignalLensesShowRedYellowAndGreen) {
-    const fs::path dir = fs::temp_directory_path() / ("citywalk-look-signal-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    ScratchFolder folder("look-signal");
     struct Lens {
         const char* name;
         glm::bvec3 channels; // the lit colour's strong channels
@@ -278,12 +163,10 @@ TEST(DesktopWindow, TheCrossingsSignalLensesShowRedYellowAndGreen) {
         SCOPED_TRACE(std::string("wait ") + wait);
         const std::string script = std::string("wait 2\nplace \"/XR Origin\" 458 0 235.4\n") +
                                    "rotation HeadRotation 0 0.7071 0 0.7071\nwait " + wait + "\n";
-        std::ofstream(dir / "look.txt") << script;
-        Shot shot;
-        ASSERT_NO_FATAL_FAILURE(
-            run_window("IstZustand", kSource + "/scenes", "--script " + (dir / "look.txt").string(), dir, shot));
-        Model model;
-        ASSERT_NO_FATAL_FAILURE(model.load("IstZustand", kSource + "/scenes", script));
+        WindowShot shot;
+        ASSERT_NO_FATAL_FAILURE(play_window(folder, {.scene = "IstZustand", .script = script}, shot));
+        HeadlessView model;
+        ASSERT_NO_FATAL_FAILURE(model.load({.scene = "IstZustand", .script = script}));
         for (int i = 0; i < 3; ++i) {
             GameObject& o = model.object(std::string("/Kreuzung/Ampel West/Autoampel/") + lenses[i].name);
             auto* r = o.get_component<MeshRenderer>();
@@ -303,14 +186,14 @@ TEST(DesktopWindow, TheCrossingsSignalLensesShowRedYellowAndGreen) {
             }
         }
     }
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(shown[i], 1) << lenses[i].name << " was on in " << shown[i] << " of the shots";
-    fs::remove_all(dir);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(shown[i], 1) << lenses[i].name << " was on in " << shown[i] << " of the shots";
 }
 
 // World-space UI: a white text behind a wall is hidden by it; one in the open shows where its
 // canvas stands, and a half-filled bar fills from its left, as the UI model says.
 TEST(DesktopWindow, WorldSpaceUiIsHiddenBehindWallsAndDrawnOnItsCanvas) {
-    SceneFolder folder("worldui");
+    ScratchFolder folder("look-worldui");
     const std::string text = R"("color": [1, 1, 1, 1], "fontSize": 48, "alignment": "MiddleCenter", "size": [200, 60])";
     folder.scene("Schild", R"({ "objects": [
         { "name": "Kamera", "tag": "MainCamera", "position": [0, 0, -5], "components": [ { "type": "Camera" } ] },
@@ -324,10 +207,11 @@ TEST(DesktopWindow, WorldSpaceUiIsHiddenBehindWallsAndDrawnOnItsCanvas) {
           { "type": "Canvas", "renderMode": "WorldSpace" },
           { "type": "Image", "color": [1, 0.85, 0, 1], "size": [200, 60], "imageType": "Filled", "fillMethod": "Horizontal",
             "fillAmount": 0.5 } ] } ] })");
-    Shot shot;
-    ASSERT_NO_FATAL_FAILURE(run_window("Schild", folder.scenes(), "--frames 3", folder.dir(), shot));
-    Model model;
-    ASSERT_NO_FATAL_FAILURE(model.load("Schild", folder.scenes(), "frames 1"));
+    WindowShot shot;
+    ASSERT_NO_FATAL_FAILURE(
+        play_window(folder, {.scene = "Schild", .scenes = folder.scenes(), .options = "--frames 3"}, shot));
+    HeadlessView model;
+    ASSERT_NO_FATAL_FAILURE(model.load({.scene = "Schild", .scenes = folder.scenes(), .script = "frames 1"}));
 
     // White pixels inside a canvas's rectangle (2 x 0.6 m) as the camera projects it.
     auto white_in = [&](glm::vec3 centre, glm::ivec2* lo_out = nullptr, glm::ivec2* hi_out = nullptr) {
@@ -362,7 +246,7 @@ TEST(DesktopWindow, WorldSpaceUiIsHiddenBehindWallsAndDrawnOnItsCanvas) {
 // A world-space button behind a wall is hidden, and a click where it would be reaches the view,
 // not the button; once the wall is gone the same click at the same pixel presses it.
 TEST(DesktopWindow, WorldSpaceButtonBehindAWallTakesNoClickUntilItIsInView) {
-    SceneFolder folder("worldclick");
+    ScratchFolder folder("look-worldclick");
     folder.scene("Klick", R"({ "objects": [
         { "name": "Kamera", "tag": "MainCamera", "position": [0, 0, -5], "components": [ { "type": "Camera" } ] },
         { "name": "Ziel" },
@@ -374,8 +258,8 @@ TEST(DesktopWindow, WorldSpaceButtonBehindAWallTakesNoClickUntilItIsInView) {
             { "type": "Button", "color": [1, 1, 1, 1], "size": [120, 80],
               "onClick": [ { "object": "/Schild/Knopf", "call": "ActivateGameobjectButton.DeActivateObject" } ] },
             { "type": "ActivateGameobjectButton", "objectToDeActivate": "/Ziel" } ] } ] } ] })");
-    Model model;
-    ASSERT_NO_FATAL_FAILURE(model.load("Klick", folder.scenes(), "frames 1"));
+    HeadlessView model;
+    ASSERT_NO_FATAL_FAILURE(model.load({.scene = "Klick", .scenes = folder.scenes(), .script = "frames 1"}));
     // The pointer starts in the middle of the window; script moves count up as positive.
     const glm::ivec2 button = model.pixel({1.5f, 0.8f, 1});
     ASSERT_TRUE(on_screen(button));
@@ -386,10 +270,9 @@ TEST(DesktopWindow, WorldSpaceButtonBehindAWallTakesNoClickUntilItIsInView) {
                                // The click went into the view and captured the mouse: Tab frees it.
                                "key down tab\nframes 1\nkey up tab\ndeactivate /Wand\nframes 2\n"
                                "mouse down left\nframes 1\nmouse up left\nframes 2\nprint /Ziel\n";
-    std::ofstream(folder.dir() / "click.txt") << script;
-    Shot shot;
+    WindowShot shot;
     ASSERT_NO_FATAL_FAILURE(
-        run_window("Klick", folder.scenes(), "--script " + (folder.dir() / "click.txt").string(), folder.dir(), shot));
+        play_window(folder, {.scene = "Klick", .scenes = folder.scenes(), .script = script}, shot));
     const size_t first = shot.output.find("/Ziel active=");
     ASSERT_NE(first, std::string::npos) << shot.output;
     const size_t second = shot.output.find("/Ziel active=", first + 1);

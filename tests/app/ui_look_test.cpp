@@ -6,60 +6,21 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
-#include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include <glm/vec3.hpp>
 
-#include "app/png/desktop_png.h"
 #include "common/runner.h"
+#include "common/window_run.h"
 
 namespace cw {
 namespace {
 
-namespace fs = std::filesystem;
-
-const std::string kSource = CITYWALK_SOURCE_DIR;
-
-struct Shot {
-    RgbImage img;
-    std::string output;
-};
-
-// A folder of the test's own under the temporary directory, made empty.
-fs::path scratch(const std::string& name) {
-    const fs::path dir = fs::temp_directory_path() / ("citywalk-look-" + name + "-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
-// Plays `script` in the window (the repository's scenes and assets unless `args` names others)
-// and reads the last frame back.
-void play(const fs::path& dir, const std::string& args, const std::string& script, Shot& shot) {
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
-        FAIL() << "xvfb-run is missing: the window test needs Xvfb (apt-get install xvfb xauth libgl1-mesa-dri)";
-    std::ofstream(dir / "script.txt") << script;
-    const fs::path png = dir / "shot.png";
-    std::string where = args;
-    if (where.find("--scenes") == std::string::npos) where += " --scenes " + kSource + "/scenes";
-    if (where.find("--assets") == std::string::npos) where += " --assets " + kSource + "/assets";
-    const std::string cmd = "xvfb-run -a -s '-screen 0 1280x720x24' " + std::string(CITYWALK_RUNNER) + " " + where +
-                            " --script " + (dir / "script.txt").string() + " --screenshot " + png.string() + " >" +
-                            (dir / "out.txt").string() + " 2>&1";
-    const int rc = std::system(cmd.c_str());
-    std::ifstream out(dir / "out.txt");
-    shot.output.assign((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
-    ASSERT_EQ(rc, 0) << shot.output;
-    std::string why;
-    ASSERT_TRUE(read_png(png, shot.img, &why)) << why << "\n" << shot.output;
-    ASSERT_EQ(shot.img.width, 1280);
-    ASSERT_EQ(shot.img.height, 720);
-}
+using namespace testing_support;
 
 // A screen-space element: its centre and size in canvas units (origin bottom left, 1280 x 720).
 struct Element {
@@ -69,37 +30,6 @@ struct Element {
         return {int(x - w / 2 + u * w), int(720 - (y - h / 2 + v * h))};
     }
 };
-
-bool near(const std::uint8_t* p, const std::uint8_t* q, int tolerance) {
-    for (int k = 0; k < 3; ++k)
-        if (std::abs(int(p[k]) - int(q[k])) > tolerance) return false;
-    return true;
-}
-
-std::string rgb(const std::uint8_t* p) {
-    return "(" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[2]) + ")";
-}
-
-int luminance(const std::uint8_t* p) { return (p[0] * 30 + p[1] * 59 + p[2] * 11) / 100; }
-
-// Pixels in the box [x0, x1) x [y0, y1) that satisfy `pred`.
-int count(const RgbImage& img, int x0, int y0, int x1, int y1, const std::function<bool(const std::uint8_t*)>& pred) {
-    int n = 0;
-    for (int y = std::max(0, y0); y < std::min(img.height, y1); ++y)
-        for (int x = std::max(0, x0); x < std::min(img.width, x1); ++x) n += pred(img.at(x, y));
-    return n;
-}
-
-// The world position a `print PATH` line of the output gives, or NaNs when there is none.
-glm::vec3 printed_position(const std::string& output, const std::string& path) {
-    const std::vector<std::string> lines = testing_support::printed_values(output, path + " active=");
-    glm::vec3 p(std::nanf(""));
-    if (lines.empty()) return p;
-    const size_t at = lines.front().find("position=(");
-    if (at == std::string::npos || std::sscanf(lines.front().c_str() + at, "position=(%f, %f, %f)", &p.x, &p.y, &p.z) != 3)
-        return glm::vec3(std::nanf(""));
-    return p;
-}
 
 // Fills ------------------------------------------------------------------------------------------
 
@@ -132,8 +62,7 @@ TEST(DesktopWindow, FillsHaveNoSeamsAndRadialFillsArePiesOfTheInscribedCircle) {
         {"Ecke", R"("color": [0.9, 0.9, 0.2, 1], "imageType": "Filled", "fillMethod": "Radial90", "fillOrigin": 0, "fillAmount": 1)",
          {1040, 220, 200, 200}, {{0.3f, 0.3f}, {0.1f, 0.9f}, {0.9f, 0.1f}}, {{0.95f, 0.95f}, {0.8f, 0.8f}}},
     };
-    const fs::path dir = scratch("fills");
-    fs::create_directories(dir / "scenes");
+    ScratchFolder folder("look-fills");
     std::string children;
     for (const FillCase& c : cases) {
         if (!children.empty()) children += ",\n";
@@ -141,14 +70,14 @@ TEST(DesktopWindow, FillsHaveNoSeamsAndRadialFillsArePiesOfTheInscribedCircle) {
                     std::to_string(c.at.y) + R"(, 0], "components": [ { "type": "Image", )" + c.image +
                     R"(, "size": [)" + std::to_string(c.at.w) + ", " + std::to_string(c.at.h) + "] } ] }";
     }
-    std::ofstream(dir / "scenes" / "Flaechen.json")
-        << R"({ "objects": [ { "name": "Canvas", "components": [ { "type": "Canvas" } ], "children": [)" << children
-        << "] } ] }";
-    std::ofstream(dir / "scenes" / "build.json") << R"({ "scenes": ["Flaechen"] })";
-    Shot shot;
-    play(dir, "--scene Flaechen --scenes " + (dir / "scenes").string(), "frames 2\n", shot);
+    folder.scene(
+        "Flaechen",
+        R"({ "objects": [ { "name": "Canvas", "components": [ { "type": "Canvas" } ], "children": [)" +
+            children + "] } ] }");
+    WindowShot shot;
+    play_window(folder, {.scene = "Flaechen", .scenes = folder.scenes(), .script = "frames 2\n"}, shot);
     if (HasFatalFailure()) return;
-    const RgbImage& img = shot.img;
+    const RgbImage& img = shot.image;
     const std::uint8_t* background = img.at(2, 2);
 
     for (const FillCase& c : cases) {
@@ -168,20 +97,23 @@ TEST(DesktopWindow, FillsHaveNoSeamsAndRadialFillsArePiesOfTheInscribedCircle) {
             for (int i = 3; i < w - 3; ++i)
                 for (int y : {y0 + i * h / w, y0 + h - 1 - i * h / w})
                     if (!near(img.at(x0 + i, y), fill, 2) && seam++ == 0)
-                        first = std::to_string(x0 + i) + "," + std::to_string(y) + " " + rgb(img.at(x0 + i, y));
-            EXPECT_EQ(seam, 0) << "a seam along the diagonal, first at " << first << " against " << rgb(fill);
+                        first = std::to_string(x0 + i) + "," + std::to_string(y) + " " +
+                                describe(img.at(x0 + i, y));
+            EXPECT_EQ(seam, 0) << "a seam along the diagonal, first at " << first << " against "
+                               << describe(fill);
             continue;
         }
         for (auto [u, v] : c.filled) {
             const auto [x, y] = c.at.pixel(u, v);
-            EXPECT_TRUE(near(img.at(x, y), fill, 6)) << "not filled at (" << u << ", " << v << "): " << rgb(img.at(x, y));
+            EXPECT_TRUE(near(img.at(x, y), fill, 6))
+                << "not filled at (" << u << ", " << v << "): " << describe(img.at(x, y));
         }
         for (auto [u, v] : c.empty) {
             const auto [x, y] = c.at.pixel(u, v);
-            EXPECT_TRUE(near(img.at(x, y), background, 6)) << "filled at (" << u << ", " << v << "): " << rgb(img.at(x, y));
+            EXPECT_TRUE(near(img.at(x, y), background, 6))
+                << "filled at (" << u << ", " << v << "): " << describe(img.at(x, y));
         }
     }
-    fs::remove_all(dir);
 }
 
 // The gate's on-screen keyboard ----------------------------------------------------------------
@@ -194,7 +126,8 @@ std::string click_key(const std::string& key) { return "click \"" + kKeys + key 
 // the backspace key; then the code with a capital (shift on and off again), digits, a slip
 // taken back, and OK, which lets the player in.
 TEST(DesktopWindow, TheOnScreenKeyboardTypesTheCodeWithPointerClicks) {
-    const fs::path dir = scratch("keyboard");
+    ScratchFolder folder("look-keyboard");
+    const std::filesystem::path dir = folder.path();
     std::ofstream(dir / "settings.json") << R"({"accessCode": "Ab12"})";
     std::string script = "frames 2\nclick /Canvas/TastaturOeffnen\nframes 2\n" + click_key("b") + click_key("OK") +
                          "print /Canvas/Code InputField.text\nprint scene\n";
@@ -203,16 +136,15 @@ TEST(DesktopWindow, TheOnScreenKeyboardTypesTheCodeWithPointerClicks) {
               click_key("x") + click_key("Löschen") + click_key("2") + "print /Canvas/Code InputField.text\n" +
               click_key("OK") + "frames 2\nprint scene\n";
     std::ofstream(dir / "script.txt") << script;
-    const testing_support::RunnerOutput run = testing_support::run_citywalk(
-        "--headless --scene Zugangscode --settings " + (dir / "settings.json").string() + " --script " +
-        (dir / "script.txt").string());
+    const RunnerOutput run =
+        run_citywalk("--headless --scene Zugangscode --settings " + (dir / "settings.json").string() +
+                     " --script " + (dir / "script.txt").string());
     ASSERT_EQ(run.exit_code, 0) << run.output;
-    testing_support::expect_in_order(run.output, {"/Canvas/Code InputField.text = Falsches Passwort\n",
-                                                  "scene = Zugangscode\n", "/Canvas/Code InputField.text = ••••\n",
-                                                  "scene = Hauptmenu\n"});
+    expect_in_order(run.output,
+                    {"/Canvas/Code InputField.text = Falsches Passwort\n", "scene = Zugangscode\n",
+                     "/Canvas/Code InputField.text = ••••\n", "scene = Hauptmenu\n"});
     EXPECT_EQ(run.output.find("[warning]"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Ab12"), std::string::npos) << "the code reached the output";
-    fs::remove_all(dir);
 }
 
 // The keyboard as drawn: every key in its colour with its label, in rows under each other, and
@@ -222,11 +154,11 @@ TEST(DesktopWindow, TheOnScreenKeyboardIsDrawnAsRowsOfLabelledKeys) {
     std::string script = "frames 2\nclick /Canvas/TastaturOeffnen\nframes 2\n" + click_key("k") + click_key("e") +
                          click_key("y") + "print /Canvas/Code\n";
     for (const char* key : probe) script += "print \"" + kKeys + key + "\"\n";
-    const fs::path dir = scratch("keys");
-    Shot shot;
-    play(dir, "--scene Zugangscode", script, shot);
+    ScratchFolder folder("look-keys");
+    WindowShot shot;
+    play_window(folder, {.scene = "Zugangscode", .script = script}, shot);
     if (HasFatalFailure()) return;
-    const RgbImage& img = shot.img;
+    const RgbImage& img = shot.image;
     const std::uint8_t key_colour[3] = {82, 87, 102}; // (0.32, 0.34, 0.4)
     auto light = [](const std::uint8_t* p) { return luminance(p) > 180; };
     float row_y = 1e9f;
@@ -239,10 +171,11 @@ TEST(DesktopWindow, TheOnScreenKeyboardIsDrawnAsRowsOfLabelledKeys) {
         const auto [x0, y0] = k.pixel(0, 1);
         const int w = int(k.w);
         // The last clicked key is selected (lighter, framed); the others are plain.
-        EXPECT_GT(count(img, x0 + 5, y0 + 5, x0 + w - 5, y0 + 29, [&](const std::uint8_t* p) { return near(p, key_colour, 45); }),
+        EXPECT_GT(count(img, {x0 + 5, y0 + 5, x0 + w - 5, y0 + 29},
+                        [&](const std::uint8_t* p) { return near(p, key_colour, 45); }),
                   (w - 10) * 24 / 2)
             << "the key is not in its colour";
-        EXPECT_GT(count(img, x0 + 5, y0 + 5, x0 + w - 5, y0 + 29, light), 8) << "no label";
+        EXPECT_GT(count(img, {x0 + 5, y0 + 5, x0 + w - 5, y0 + 29}, light), 8) << "no label";
         EXPECT_LE(at.y, row_y) << "rows go downwards";
         row_y = at.y;
     }
@@ -258,7 +191,6 @@ TEST(DesktopWindow, TheOnScreenKeyboardIsDrawnAsRowsOfLabelledKeys) {
         in_dot = ink;
     }
     EXPECT_EQ(dots, 3) << "the field shows the clicked keys as dots";
-    fs::remove_all(dir);
 }
 
 // Loading screens ------------------------------------------------------------------------------
@@ -268,24 +200,26 @@ TEST(DesktopWindow, TheOnScreenKeyboardIsDrawnAsRowsOfLabelledKeys) {
 TEST(DesktopWindow, TheLoadingBarShowsTheProgressNotAFullBar) {
     for (const char* scene : {"LoadingScene", "LoadingSceneSC"}) {
         SCOPED_TRACE(scene);
-        const fs::path dir = scratch(std::string("loading-") + scene);
-        Shot shot;
-        play(dir, std::string("--scene ") + scene, "frames 1\nprint /Canvas/Ladebalken Image.fillAmount\n", shot);
+        ScratchFolder folder(std::string("look-loading-") + scene);
+        WindowShot shot;
+        play_window(folder,
+                    {.scene = scene, .script = "frames 1\nprint /Canvas/Ladebalken Image.fillAmount\n"},
+                    shot);
         if (HasFatalFailure()) return;
-        const std::vector<std::string> fill = testing_support::printed_values(shot.output, "/Canvas/Ladebalken Image.fillAmount = ");
+        const std::vector<std::string> fill =
+            printed_values(shot.output, "/Canvas/Ladebalken Image.fillAmount = ");
         ASSERT_EQ(fill.size(), 1u) << shot.output;
         const float f = std::stof(fill.front());
         const Element bar{640, 330, 600, 30};
         auto green = [](const std::uint8_t* p) { return p[1] > 120 && p[1] > p[0] + 40; };
         if (f < 0.9f) {
             const auto [x, y] = bar.pixel((f + 1) / 2, 0.5f);
-            EXPECT_FALSE(green(shot.img.at(x, y))) << "filled beyond the progress " << f << " at " << x;
+            EXPECT_FALSE(green(shot.image.at(x, y))) << "filled beyond the progress " << f << " at " << x;
         }
         if (f > 0.1f) {
             const auto [x, y] = bar.pixel(f / 2, 0.5f);
-            EXPECT_TRUE(green(shot.img.at(x, y))) << "not filled up to the progress " << f << " at " << x;
+            EXPECT_TRUE(green(shot.image.at(x, y))) << "not filled up to the progress " << f << " at " << x;
         }
-        fs::remove_all(dir);
     }
 }
 
@@ -294,9 +228,12 @@ TEST(DesktopWindow, TheLoadingBarShowsTheProgressNotAFullBar) {
 // White texts stand on darker ground: the title and the key hint are not written over the pale
 // information board in the middle of the view (a white text there is all light pixels).
 TEST(DesktopWindow, TheMeasuresInfoTextsStandClearOfTheBoard) {
-    const fs::path dir = scratch("measures-info");
-    Shot shot;
-    play(dir, "--scene SuperblockMassnahmenInfo", "frames 3\nprint /Canvas/Titel\nprint \"/Massnahmen Anzeige/Hinweis Tasten\"\n", shot);
+    ScratchFolder folder("look-measures-info");
+    WindowShot shot;
+    play_window(folder,
+                {.scene = "SuperblockMassnahmenInfo",
+                 .script = "frames 3\nprint /Canvas/Titel\nprint \"/Massnahmen Anzeige/Hinweis Tasten\"\n"},
+                shot);
     if (HasFatalFailure()) return;
     const struct {
         const char* path;
@@ -308,11 +245,11 @@ TEST(DesktopWindow, TheMeasuresInfoTextsStandClearOfTheBoard) {
         ASSERT_FALSE(std::isnan(at.x)) << shot.output;
         const Element box{at.x, at.y, t.w, t.h};
         const auto [x0, y0] = box.pixel(0, 1);
-        const int light = count(shot.img, x0, y0, x0 + int(t.w), y0 + int(t.h), [](const std::uint8_t* p) { return luminance(p) > 190; });
+        const int light = count(shot.image, {x0, y0, x0 + int(t.w), y0 + int(t.h)},
+                                [](const std::uint8_t* p) { return luminance(p) > 190; });
         EXPECT_GT(light, 40) << "no text";
         EXPECT_LT(light, int(t.w * t.h) / 2) << "the text stands on a light ground";
     }
-    fs::remove_all(dir);
 }
 
 // The mall ---------------------------------------------------------------------------------------
@@ -324,16 +261,17 @@ TEST(DesktopWindow, TheMallEyeStandsAboveEachFloorAtTheWalkingHeight) {
     for (const char* scene : {"MallScene", "MallSceneFuture"}) {
         SCOPED_TRACE(scene);
         const std::string camera = "/XR Origin/Camera Offset/Main Camera";
-        const fs::path dir = scratch(std::string("eye-") + scene);
+        ScratchFolder folder(std::string("look-eye-") + scene);
+        const std::filesystem::path dir = folder.path();
         std::ofstream(dir / "eye.txt") << "wait 10\nprint \"" << camera << "\"\n"
                                        << "place \"/XR Origin\" 0 9.6 10\nframes 3\nprint \"" << camera << "\"\n"
                                        << "place \"/XR Origin\" 35 9.6 10\nframes 3\nprint \"" << camera << "\"\n"
                                        << "print /Obergeschoss\nprint /Untergeschoss\nprint /Tiefgeschoss\n";
-        const testing_support::RunnerOutput run =
-            testing_support::run_citywalk("--headless --scene " + std::string(scene) + " --script " + (dir / "eye.txt").string());
+        const RunnerOutput run = run_citywalk("--headless --scene " + std::string(scene) + " --script " +
+                                              (dir / "eye.txt").string());
         ASSERT_EQ(run.exit_code, 0) << run.output;
         std::vector<float> eyes;
-        for (const std::string& line : testing_support::printed_values(run.output, camera + " active=")) {
+        for (const std::string& line : printed_values(run.output, camera + " active=")) {
             glm::vec3 p(0);
             ASSERT_EQ(std::sscanf(line.c_str() + line.find("position=("), "position=(%f, %f, %f)", &p.x, &p.y, &p.z), 3);
             eyes.push_back(p.y);
@@ -346,7 +284,6 @@ TEST(DesktopWindow, TheMallEyeStandsAboveEachFloorAtTheWalkingHeight) {
             const glm::vec3 floor = printed_position(run.output, floors[i]);
             EXPECT_NEAR(eyes[i] - (floor.y + 0.1f), 1.6f, 0.01f) << floors[i];
         }
-        fs::remove_all(dir);
     }
 }
 
@@ -359,11 +296,11 @@ TEST(DesktopWindow, TheMallShowsItsResponsesAsAListAndAReadableHud) {
     std::string script = "wait 4\nclick /Infoknopf/Knopf\nframes 2\n";
     for (int i = 1; i <= 4; ++i) script += "print \"" + answers + std::to_string(i) + "\"\n";
     script += "print \"/Dialogue Manager/Canvas/Dialogue UI/Panel\"\nprint /Minimap/Kartenhinweis\n";
-    const fs::path dir = scratch("mall");
-    Shot shot;
-    play(dir, "--scene MallScene", script, shot);
+    ScratchFolder folder("look-mall");
+    WindowShot shot;
+    play_window(folder, {.scene = "MallScene", .script = script}, shot);
     if (HasFatalFailure()) return;
-    const RgbImage& img = shot.img;
+    const RgbImage& img = shot.image;
     auto light = [](const std::uint8_t* p) { return luminance(p) > 200; };
 
     // The responses: 900 x 40 buttons at distinct heights, a button height apart at least.
@@ -377,16 +314,16 @@ TEST(DesktopWindow, TheMallShowsItsResponsesAsAListAndAReadableHud) {
         last_y = at.y;
         const Element b{at.x, at.y, 900, 40};
         const auto [x0, y0] = b.pixel(0, 1);
-        const int body = count(img, x0 + 6, y0 + 6, x0 + 894, y0 + 34,
+        const int body = count(img, {x0 + 6, y0 + 6, x0 + 894, y0 + 34},
                                [&](const std::uint8_t* p) { return near(p, blue, 40); });
         EXPECT_GT(body, 894 * 28 / 2) << "the button is not in its colour";
-        EXPECT_GT(count(img, x0 + 6, y0 + 6, x0 + 894, y0 + 34, light), 60) << "no label on the button";
+        EXPECT_GT(count(img, {x0 + 6, y0 + 6, x0 + 894, y0 + 34}, light), 60) << "no label on the button";
     }
 
     // The info button: a coloured body with a light label, not white on white.
     const Element info{90, 650, 140, 40};
     const auto [ix, iy] = info.pixel(0, 1);
-    const int white_body = count(img, ix + 6, iy + 6, ix + 134, iy + 34, light);
+    const int white_body = count(img, {ix + 6, iy + 6, ix + 134, iy + 34}, light);
     EXPECT_GT(white_body, 30) << "no label";
     EXPECT_LT(white_body, 128 * 28 / 3) << "the label does not stand out from the button";
 
@@ -397,7 +334,7 @@ TEST(DesktopWindow, TheMallShowsItsResponsesAsAListAndAReadableHud) {
         for (int x = 0; x < 400; ++x)
             if (light(img.at(x, y))) leftmost = std::min(leftmost, x);
     EXPECT_GE(leftmost, 10) << "the opening hours run off the left edge";
-    EXPECT_GT(count(img, 0, 720 - 620, 400, 720 - 576, light), 100) << "no opening hours";
+    EXPECT_GT(count(img, {0, 720 - 620, 400, 720 - 576}, light), 100) << "no opening hours";
 
     // The small map, 240 x 160 from its corner (1020, 540): on screen, and more than one colour
     // (its floors on the background).
@@ -405,14 +342,14 @@ TEST(DesktopWindow, TheMallShowsItsResponsesAsAListAndAReadableHud) {
     const auto [mx, my] = map.pixel(0, 1);
     ASSERT_TRUE(mx >= 0 && my >= 0 && mx + 240 <= 1280 && my + 160 <= 720);
     const std::uint8_t* ground = img.at(mx + 230, my + 150);
-    const int floors = count(img, mx + 2, my + 2, mx + 238, my + 158, [&](const std::uint8_t* p) { return !near(p, ground, 30); });
+    const int floors = count(img, {mx + 2, my + 2, mx + 238, my + 158},
+                             [&](const std::uint8_t* p) { return !near(p, ground, 30); });
     EXPECT_GT(floors, 240 * 160 / 5) << "the map shows no floors";
 
     // The map's hint stands clear of the dialogue panel (1000 x 300 around its centre).
     const glm::vec3 panel = printed_position(shot.output, "/Dialogue Manager/Canvas/Dialogue UI/Panel");
     const glm::vec3 hint = printed_position(shot.output, "/Minimap/Kartenhinweis");
     EXPECT_GT(hint.y - 10, panel.y + 150) << "the map hint lies on the dialogue panel";
-    fs::remove_all(dir);
 }
 
 } // namespace
@@ -424,16 +361,15 @@ namespace {
 // The measure entries of the future district start on a quiet background that marks a measure
 // not yet placed in full, not on red bars that read as an alarm.
 TEST(DesktopWindow, TheMeasureEntriesStartWithoutRedBars) {
-    const fs::path dir = scratch("measure-entries");
-    Shot shot;
-    play(dir, "--scene SmartCity", "wait 1\n", shot);
+    ScratchFolder folder("look-measure-entries");
+    WindowShot shot;
+    play_window(folder, {.scene = "SmartCity", .script = "wait 1\n"}, shot);
     if (HasFatalFailure()) return;
     // The five entries stand in the top left corner, 20..330 across, 95..265 down the screen.
-    const int reddish = count(shot.img, 20, 95, 330, 265, [](const std::uint8_t* p) {
+    const int reddish = count(shot.image, {20, 95, 330, 265}, [](const std::uint8_t* p) {
         return int(p[0]) > int(p[1]) + 25 && p[0] > p[2];
     });
     EXPECT_LT(reddish, (310 * 170) / 100) << "red-tinted pixels among the measure entries: " << reddish;
-    fs::remove_all(dir);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <utility>
 
@@ -211,6 +212,42 @@ unsigned link(const char* vs, const char* fs) {
     return p;
 }
 
+// One vertex attribute: `size` components of `type` at `offset` bytes into the vertex. Its
+// location is its place in the list.
+struct VertexAttribute {
+    GLint size;
+    GLenum type;
+    GLboolean normalized;
+    std::size_t offset;
+};
+
+// A vertex array with its vertex and index buffers and the attributes of a vertex `stride` bytes
+// long. Given data, the buffers get it for static drawing; without, they stay empty for the
+// caller to fill.
+void build_vertex_array(unsigned& vao, unsigned& vbo, unsigned& ibo, GLsizei stride,
+                        std::initializer_list<VertexAttribute> attributes, const void* vertices = nullptr,
+                        std::size_t vertex_bytes = 0, const void* indices = nullptr,
+                        std::size_t index_bytes = 0) {
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    glGenBuffers(1, &vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    if (vertices)
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertex_bytes), vertices, GL_STATIC_DRAW);
+    glGenBuffers(1, &ibo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+    if (indices)
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(index_bytes), indices, GL_STATIC_DRAW);
+    GLuint location = 0;
+    for (const VertexAttribute& a : attributes) {
+        glEnableVertexAttribArray(location);
+        glVertexAttribPointer(location, a.size, a.type, a.normalized, stride,
+                              reinterpret_cast<void*>(a.offset));
+        ++location;
+    }
+    glBindVertexArray(0);
+}
+
 } // namespace
 
 SceneRenderer::SceneRenderer() = default;
@@ -232,24 +269,13 @@ SceneRenderer::~SceneRenderer() {
 
 void SceneRenderer::build_mesh(Mesh& mesh, int primitive) {
     const PrimitiveGeometry g = primitive_geometry(static_cast<PrimitiveMesh>(primitive));
-    glGenVertexArrays(1, &mesh.vao);
-    glBindVertexArray(mesh.vao);
-    glGenBuffers(1, &mesh.vbo);
-    glBindBuffer(GL_ARRAY_BUFFER, mesh.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.vertices.size() * sizeof(PrimitiveVertex)),
-                 g.vertices.data(), GL_STATIC_DRAW);
-    glGenBuffers(1, &mesh.ibo);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.indices.size() * sizeof(unsigned)),
-                 g.indices.data(), GL_STATIC_DRAW);
-    const GLsizei stride = sizeof(PrimitiveVertex);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(PrimitiveVertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(PrimitiveVertex, normal)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(PrimitiveVertex, uv)));
-    glBindVertexArray(0);
+    using V = PrimitiveVertex;
+    build_vertex_array(mesh.vao, mesh.vbo, mesh.ibo, sizeof(V),
+                       {{3, GL_FLOAT, GL_FALSE, offsetof(V, position)},
+                        {3, GL_FLOAT, GL_FALSE, offsetof(V, normal)},
+                        {2, GL_FLOAT, GL_FALSE, offsetof(V, uv)}},
+                       g.vertices.data(), g.vertices.size() * sizeof(V), g.indices.data(),
+                       g.indices.size() * sizeof(unsigned));
     mesh.index_count = static_cast<int>(g.indices.size());
 }
 
@@ -295,20 +321,11 @@ bool SceneRenderer::init() {
     for (int i = 0; i < 6; ++i) build_mesh(meshes_[i], i);
 
     // World-space UI: buffers that grow as needed and are refilled every frame.
-    glGenVertexArrays(1, &ui_vao_);
-    glBindVertexArray(ui_vao_);
-    glGenBuffers(1, &ui_vbo_);
-    glBindBuffer(GL_ARRAY_BUFFER, ui_vbo_);
-    glGenBuffers(1, &ui_ibo_);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ui_ibo_);
     using V = WorldUiMesh::Vertex;
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(offsetof(V, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(offsetof(V, uv)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(V), reinterpret_cast<void*>(offsetof(V, color)));
-    glBindVertexArray(0);
+    build_vertex_array(ui_vao_, ui_vbo_, ui_ibo_, sizeof(V),
+                       {{3, GL_FLOAT, GL_FALSE, offsetof(V, position)},
+                        {2, GL_FLOAT, GL_FALSE, offsetof(V, uv)},
+                        {4, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(V, color)}});
 
     light_pos_.resize(kMaxLights);
     light_dir_.resize(kMaxLights);
