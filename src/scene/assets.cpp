@@ -55,11 +55,7 @@ class AssetLoadContext : public LoadContext {
 public:
     AssetLoadContext(World& world, std::string file) : LoadContext(world), file_(std::move(file)) {}
     GameObject* resolve_object(std::string_view) override { return nullptr; } // assets hold no scene objects
-    void error(std::string_view message) override {
-        std::string field;
-        for (auto& part : field_stack) field += (field.empty() || part.starts_with("[") ? "" : ".") + part;
-        log::error(file_ + ", field \"" + field + "\": " + std::string(message));
-    }
+    void error(std::string_view message) override { log::error(field_path.line(file_, message)); }
 
 private:
     std::string file_;
@@ -101,9 +97,12 @@ Asset* AssetStore::load_text(std::string_view name, const std::string& text, con
     nlohmann::json& j = doc.value;
     if (!j.is_object()) return set_error(file + ": expected an object with \"type\"");
     auto type_it = j.find("type");
-    if (type_it == j.end() || !type_it->is_string()) return set_error(file + ", field \"type\": expected a type name");
+    if (type_it == j.end() || !type_it->is_string())
+        return set_error(JsonPath::of("type").line(file, "expected a type name"));
     const TypeInfo* type = world_.types().find(type_it->get<std::string>());
-    if (!type || !type->make_asset) return set_error(file + ", field \"type\": unknown asset type \"" + type_it->get<std::string>() + "\"");
+    if (!type || !type->make_asset)
+        return set_error(
+            JsonPath::of("type").line(file, "unknown asset type \"" + type_it->get<std::string>() + "\""));
     if (expected && type != expected)
         return set_error(file + ": a " + type->name + " where a " + expected->name + " is expected");
 
@@ -114,7 +113,7 @@ Asset* AssetStore::load_text(std::string_view name, const std::string& text, con
     AssetLoadContext ctx(world_, file);
     for (auto& [key, value] : j.items()) {
         if (key == "type") continue;
-        ctx.field_stack.assign(1, key);
+        auto at = ctx.field_path.at(key);
         const FieldInfo* f = type->field(key);
         if (!f)
             ctx.error("unknown field");

@@ -271,12 +271,11 @@ struct FieldCodec<std::vector<T>> {
         std::vector<T> out;
         out.reserve(j.size());
         for (size_t i = 0; i < j.size(); ++i) {
-            ctx.field_stack.push_back("[" + std::to_string(i) + "]");
+            auto at = ctx.field_path.at(i);
             T item{};
             // A bad entry is reported and kept at its default, so later entries keep their index.
             FieldCodec<T>::read(item, j[i], ctx);
             out.push_back(std::move(item));
-            ctx.field_stack.pop_back();
         }
         v = std::move(out);
         return true;
@@ -298,7 +297,7 @@ struct FieldCodec<T> {
     static bool read(T& v, const nlohmann::json& j, LoadContext& ctx) {
         if (!j.is_object()) return ctx.error("expected an object"), false;
         for (auto& [key, value] : j.items()) {
-            ctx.field_stack.push_back(key);
+            auto at = ctx.field_path.at(key);
             const FieldInfo* f = nullptr;
             for (auto& fi : record_fields<T>())
                 if (fi.name == key) f = &fi;
@@ -306,7 +305,6 @@ struct FieldCodec<T> {
                 ctx.error("unknown field");
             else
                 f->read(&v, value, ctx);
-            ctx.field_stack.pop_back();
         }
         return true;
     }

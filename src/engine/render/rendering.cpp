@@ -374,7 +374,7 @@ struct MaterialReader {
         auto m = std::make_shared<Material>();
         m->label_ = "(inline)";
         for (auto& [key, value] : j.items()) {
-            ctx.field_stack.push_back(key);
+            auto at = ctx.field_path.at(key);
             if (key == "type") {
                 if (!value.is_string() || value.get<std::string>() != "Material")
                     ctx.error("an inline material's type is \"Material\"");
@@ -383,7 +383,6 @@ struct MaterialReader {
             } else {
                 ctx.error("unknown field");
             }
-            ctx.field_stack.pop_back();
         }
         return m;
     }
@@ -420,13 +419,11 @@ namespace {
 // Errors of a scene's "sky": file and field.
 class SkyLoadContext : public LoadContext {
 public:
-    SkyLoadContext(World& world, std::string file) : LoadContext(world), file_(std::move(file)) {}
-    GameObject* resolve_object(std::string_view) override { return nullptr; }
-    void error(std::string_view message) override {
-        std::string field = "sky";
-        for (auto& part : field_stack) field += (part.starts_with("[") ? "" : ".") + part;
-        log::error(file_ + ", field \"" + field + "\": " + std::string(message));
+    SkyLoadContext(World& world, std::string file) : LoadContext(world), file_(std::move(file)) {
+        field_path.push("sky");
     }
+    GameObject* resolve_object(std::string_view) override { return nullptr; }
+    void error(std::string_view message) override { log::error(field_path.line(file_, message)); }
 
 private:
     std::string file_;
@@ -543,13 +540,12 @@ FieldInfo map_field(std::string name, std::map<std::string, V, std::less<>> Owne
         Map out;
         bool ok = true;
         for (auto& [key, value] : j.items()) {
-            ctx.field_stack.push_back(key);
+            auto at = ctx.field_path.at(key);
             V item{};
             if (FieldCodec<V>::read(item, value, ctx))
                 out.emplace(key, std::move(item));
             else
                 ok = false;
-            ctx.field_stack.pop_back();
         }
         static_cast<Owner*>(target)->*member = std::move(out);
         return ok;

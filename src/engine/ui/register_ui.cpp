@@ -70,7 +70,7 @@ struct FieldCodec<PersistentCall> {
         if (!j.is_object()) return ctx.error(R"(expected {"object": "/Path", "call": "Type.Operation"})"), false;
         bool ok = true, has_object = false, has_call = false;
         for (auto& [key, value] : j.items()) {
-            ctx.field_stack.push_back(key);
+            auto at = ctx.field_path.at(key);
             if (key == "object") {
                 has_object = true;
                 ok = FieldCodec<ObjectRef>::read(v.object, value, ctx) && ok;
@@ -81,7 +81,6 @@ struct FieldCodec<PersistentCall> {
                 ctx.error("unknown field");
                 ok = false;
             }
-            ctx.field_stack.pop_back();
         }
         if (!has_object) ctx.error(R"(missing "object")"), ok = false;
         if (!has_call) ctx.error(R"(missing "call")"), ok = false;
