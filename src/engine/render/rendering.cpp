@@ -526,70 +526,15 @@ struct FieldCodec<MaterialSlot> {
     }
 };
 
-namespace {
-
-// A JSON object of NAME -> value, read entry by entry with the value's codec; a bad entry is
-// reported under its name and left out. Printed as {name: value, ...} in name order.
-template <class Owner, class V>
-FieldInfo map_field(std::string name, std::map<std::string, V, std::less<>> Owner::*member) {
-    using Map = std::map<std::string, V, std::less<>>;
-    FieldInfo f;
-    f.name = std::move(name);
-    f.read = [member](void* target, const nlohmann::json& j, LoadContext& ctx) {
-        if (!j.is_object()) return ctx.error("expected an object of names and values"), false;
-        Map out;
-        bool ok = true;
-        for (auto& [key, value] : j.items()) {
-            auto at = ctx.field_path.at(key);
-            V item{};
-            if (FieldCodec<V>::read(item, value, ctx))
-                out.emplace(key, std::move(item));
-            else
-                ok = false;
-        }
-        static_cast<Owner*>(target)->*member = std::move(out);
-        return ok;
-    };
-    f.print = [member](const void* target) {
-        const Map& m = static_cast<const Owner*>(target)->*member;
-        std::string s = "{";
-        for (auto& [key, value] : m) s += (s.size() > 1 ? ", " : "") + key + ": " + FieldCodec<V>::print(value);
-        return s + "}";
-    };
-    f.copy = [member](void* dst, const void* src, const CloneMap&) {
-        static_cast<Owner*>(dst)->*member = static_cast<const Owner*>(src)->*member;
-    };
-    return f;
-}
-
-// Adds a map field to a registered type; the type's objects are reached through their base
-// (Asset for assets, Component for components), as TypeBuilder does.
-template <class T, class Base, class V>
-void add_map_field(TypeInfo& info, std::string name, std::map<std::string, V, std::less<>> T::*member) {
-    if (info.field(name)) return;
-    FieldInfo f = map_field<T, V>(std::move(name), member);
-    auto read = f.read;
-    auto print = f.print;
-    auto copy = f.copy;
-    f.read = [read](void* t, const nlohmann::json& j, LoadContext& c) {
-        return read(static_cast<T*>(static_cast<Base*>(t)), j, c);
-    };
-    f.print = [print](const void* t) { return print(static_cast<const T*>(static_cast<const Base*>(t))); };
-    f.copy = [copy](void* d, const void* s, const CloneMap& m) {
-        copy(static_cast<T*>(static_cast<Base*>(d)), static_cast<const T*>(static_cast<const Base*>(s)), m);
-    };
-    info.fields.push_back(std::move(f));
-}
-
-} // namespace
-
 void register_models(TypeRegistry& registry) {
     auto material = registry.asset<Material>("Material");
-    material.field("color", &Material::color).field("emissionColor", &Material::emissionColor).field("keywords", &Material::keywords);
-    add_map_field<Material, Asset>(material.info(), "textures", &Material::textures);
-    add_map_field<Material, Asset>(material.info(), "floats", &Material::floats);
-    add_map_field<Material, Asset>(material.info(), "textureOffsets", &Material::textureOffsets);
-    add_map_field<Material, Asset>(material.info(), "colors", &Material::colors);
+    material.field("color", &Material::color)
+        .field("emissionColor", &Material::emissionColor)
+        .field("keywords", &Material::keywords)
+        .field("textures", &Material::textures)
+        .field("floats", &Material::floats)
+        .field("textureOffsets", &Material::textureOffsets)
+        .field("colors", &Material::colors);
 
     registry.component<MeshRenderer>("MeshRenderer")
         .field("mesh", &MeshRenderer::mesh)
@@ -614,8 +559,8 @@ void register_models(TypeRegistry& registry) {
     auto animator = registry.component<Animator>("Animator");
     animator.field("state", &Animator::state)
         .print_as("state", [](const Animator& a) { return a.current_state(); })
-        .field("states", &Animator::states);
-    add_map_field<Animator, Component>(animator.info(), "parameters", &Animator::parameters);
+        .field("states", &Animator::states)
+        .field("parameters", &Animator::parameters);
     // Any other name is a bool parameter and prints as the animator reads it, "True" or "False"
     // (`Animator.reverse`); like get_bool, one the controller does not list reads false.
     animator.info().print_named_value = [](const Component& c, std::string_view name) -> std::optional<std::string> {

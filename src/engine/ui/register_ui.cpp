@@ -1,5 +1,6 @@
 // The UI model's component types with their scene field names.
 #include "engine/ui/ui.h"
+#include "engine/ui/ui_codec.h"
 #include "scene/reflect_build.h"
 
 namespace cw {
@@ -10,16 +11,6 @@ struct EnumNames<CanvasRenderMode> {
         {CanvasRenderMode::ScreenSpaceOverlay, "ScreenSpaceOverlay"},
         {CanvasRenderMode::ScreenSpaceCamera, "ScreenSpaceCamera"},
         {CanvasRenderMode::WorldSpace, "WorldSpace"},
-    };
-};
-
-template <>
-struct EnumNames<FontStyle> {
-    static constexpr std::pair<FontStyle, const char*> names[] = {
-        {FontStyle::Normal, "Normal"},
-        {FontStyle::Bold, "Bold"},
-        {FontStyle::Italic, "Italic"},
-        {FontStyle::BoldAndItalic, "BoldAndItalic"},
     };
 };
 
@@ -128,7 +119,9 @@ namespace {
 
 template <class T>
 void graphic_fields(TypeBuilder<T>& b) {
-    b.field("color", &Graphic::color).field("size", &Graphic::size).field("raycastTarget", &Graphic::raycastTarget);
+    b.field("color", &Graphic::color)
+        .field("size", &Graphic::size)
+        .field("raycastTarget", &Graphic::raycastTarget);
 }
 
 template <class T>

@@ -3,6 +3,7 @@
 #include "engine/media/audio.h"
 #include "engine/physics/physics.h"
 #include "engine/ui/ui.h"
+#include "engine/ui/ui_codec.h"
 #include "game/dialogue/parlo_convo.h"
 #include "game/dialogue/parlo_dialogue.h"
 #include "game/dialogue/parlo_subtitles.h"
@@ -10,54 +11,13 @@
 
 namespace cw {
 
-namespace {
-
-// Data-asset fields whose value forms the engine keeps to itself (clips, font styles) are read
-// here the way scenes write them.
-template <class T, class F>
-void add_asset_field(TypeInfo& info, std::string name, F T::*member,
-                     bool (*read)(F&, const nlohmann::json&, LoadContext&), std::string (*print)(const F&)) {
-    FieldInfo f;
-    f.name = std::move(name);
-    f.read = [member, read](void* t, const nlohmann::json& j, LoadContext& ctx) {
-        return read(static_cast<T*>(static_cast<Asset*>(t))->*member, j, ctx);
-    };
-    f.print = [member, print](const void* t) {
-        return print(static_cast<const T*>(static_cast<const Asset*>(t))->*member);
-    };
-    f.copy = [member](void* d, const void* s, const CloneMap&) {
-        static_cast<T*>(static_cast<Asset*>(d))->*member = static_cast<const T*>(static_cast<const Asset*>(s))->*member;
-    };
-    info.fields.push_back(std::move(f));
-}
-
-constexpr std::pair<FontStyle, const char*> kFontStyles[] = {
-    {FontStyle::Normal, "Normal"},
-    {FontStyle::Bold, "Bold"},
-    {FontStyle::Italic, "Italic"},
-    {FontStyle::BoldAndItalic, "BoldAndItalic"},
-};
-bool read_font_style(FontStyle& v, const nlohmann::json& j, LoadContext& ctx) {
-    if (!j.is_string()) return ctx.error("expected a name"), false;
-    for (auto& [value, name] : kFontStyles)
-        if (j.get<std::string>() == name) return v = value, true;
-    return ctx.error("unknown value \"" + j.get<std::string>() + "\""), false;
-}
-std::string print_font_style(const FontStyle& v) {
-    for (auto& [value, name] : kFontStyles)
-        if (value == v) return name;
-    return "?";
-}
-
-} // namespace
-
 void register_dialogue(TypeRegistry& registry) {
     // Data assets.
     auto preset = registry.asset<SubtitlePreset>("SubtitlePreset");
-    preset.field("font", &SubtitlePreset::font);
-    add_asset_field<SubtitlePreset, FontStyle>(preset.info(), "fontStyle", &SubtitlePreset::fontStyle,
-                                               read_font_style, print_font_style);
-    preset.field("fontSize", &SubtitlePreset::fontSize).field("color", &SubtitlePreset::color);
+    preset.field("font", &SubtitlePreset::font)
+        .field("fontStyle", &SubtitlePreset::fontStyle)
+        .field("fontSize", &SubtitlePreset::fontSize)
+        .field("color", &SubtitlePreset::color);
     registry.asset<ParloCondition>("ParloCondition")
         .field("condType", &ParloCondition::condType)
         .field("condFloat", &ParloCondition::condFloat)
@@ -65,10 +25,10 @@ void register_dialogue(TypeRegistry& registry) {
         .field("condObj1", &ParloCondition::condObj1)
         .field("condPosition", &ParloCondition::condPosition);
     auto line = registry.asset<ParloLine>("ParloLine");
-    line.field("speakerIdentity", &ParloLine::speakerIdentity).field("line", &ParloLine::line);
-    add_asset_field<ParloLine, AudioClip>(line.info(), "clip", &ParloLine::clip, read_audio_clip,
-                                        print_audio_clip);
-    line.field("length", &ParloLine::length)
+    line.field("speakerIdentity", &ParloLine::speakerIdentity)
+        .field("line", &ParloLine::line)
+        .field_with("clip", &ParloLine::clip, read_audio_clip, print_audio_clip)
+        .field("length", &ParloLine::length)
         .field("distance", &ParloLine::distance)
         .field("power", &ParloLine::power)
         .field("subtitleShowsSpeaker", &ParloLine::subtitleShowsSpeaker)
