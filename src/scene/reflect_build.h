@@ -1,9 +1,15 @@
 // Registration of types with reflected fields; included by the register_*() files only (it
 // brings in the JSON library).
 //
-//   registry.component<LoadOnEnter>("LoadOnEnter")
-//       .field("inputText", &LoadOnEnter::inputText)
-//       .operation("HauptmenuLoader", &LoadMainMenuPW::HauptmenuLoader);
+//   registry.component<Light>("Light")
+//       .field(CW_MEMBER(Light, color))    // the scene field "color" is Light::color
+//       .field("lightType", &Light::type); // a scene name of its own ("type" names the component)
+//   registry.component<LoadMainMenuPW>("LoadMainMenuPW")
+//       .operation(CW_MEMBER(LoadMainMenuPW, HauptmenuLoader));
+//
+// CW_MEMBER(Type, member) names a member once: the scene field or operation is called as the
+// member is. Type may be a base class of the registered type (CW_MEMBER(Graphic, color) on a
+// Text). Write the name and the member apart only where the scene name is another.
 //
 // A field's C++ type says how a scene value reads, prints and copies (see FieldCodec below);
 // field_with and property give a field functions of its own. All of them reach the object
@@ -36,6 +42,18 @@
 
 namespace cw {
 
+// A member with its scene name: what CW_MEMBER makes.
+template <class Owner, class M>
+struct NamedMember {
+    const char* name;
+    M Owner::*member;
+};
+template <class Owner, class M>
+constexpr NamedMember<Owner, M> named_member(const char* name, M Owner::*member) {
+    return {name, member};
+}
+#define CW_MEMBER(Type, member) ::cw::named_member(#member, &Type::member)
+
 template <class T>
 struct FieldCodec; // read(T&, json, ctx) -> bool; print(const T&) -> string; copy(T&, const T&, map)
 
@@ -54,6 +72,10 @@ class RecordFields {
 public:
     template <class Owner, class F>
     RecordFields& field(std::string name, F Owner::*member);
+    template <class Owner, class F>
+    RecordFields& field(NamedMember<Owner, F> m) {
+        return field(std::string(m.name), m.member);
+    }
     std::vector<FieldInfo> fields;
 };
 
@@ -420,6 +442,10 @@ public:
         if (!info_.field(name)) info_.fields.push_back(FieldAdapter<T>::member(std::move(name), member));
         return *this;
     }
+    template <class Owner, class F>
+    TypeBuilder& field(NamedMember<Owner, F> m) {
+        return field(std::string(m.name), m.member);
+    }
     // A field read and printed by functions of its own (value forms that report through the
     // context, such as clips); copied as it is.
     template <class F, class Owner>
@@ -436,6 +462,12 @@ public:
             [member, print](const T& t) { return print(t.*member); },
             [member](T& d, const T& s, const CloneMap&) { d.*member = s.*member; }));
         return *this;
+    }
+    template <class F, class Owner>
+    TypeBuilder& field_with(NamedMember<Owner, F> m,
+                            std::type_identity_t<bool (*)(F&, const nlohmann::json&, LoadContext&)> read,
+                            std::type_identity_t<std::string (*)(const F&)> print) {
+        return field_with(std::string(m.name), m.member, read, print);
     }
     // Replaces how a registered field prints (a secret prints masked); reading and copying stay.
     TypeBuilder& print_as(std::string_view name, std::string (*print)(const T&)) {
@@ -465,6 +497,10 @@ public:
         if (!info_.operation(name))
             info_.operations.push_back({std::move(name), [op](Component& c) { (static_cast<T&>(c).*op)(); }});
         return *this;
+    }
+    template <class Owner>
+    TypeBuilder& operation(NamedMember<Owner, void()> m) {
+        return operation(std::string(m.name), m.member);
     }
     TypeInfo& info() { return info_; }
 

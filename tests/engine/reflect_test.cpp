@@ -57,14 +57,14 @@ const TypeRegistry& registry() {
     static const TypeRegistry r = [] {
         TypeRegistry reg;
         reg.component<Tuned>("Tuned")
-            .field("level", &Tuning::level)
-            .field_with("steps", &Tuning::steps, read_int_between<0, 5>, print_int)
+            .field(CW_MEMBER(Tuning, level))
+            .field_with(CW_MEMBER(Tuning, steps), read_int_between<0, 5>, print_int)
             .property<float>(
                 "gain", [](const Tuned& t) { return t.gain; },
                 [](Tuned& t, float g) { t.gain = std::clamp(g, 0.0f, 1.0f); })
-            .field("note", &Tuning::note)
+            .field(CW_MEMBER(Tuning, note))
             .print_as("note", [](const Tuned& t) { return "<" + t.note + ">"; })
-            .field("weights", &Tuning::weights);
+            .field(CW_MEMBER(Tuning, weights));
         return reg;
     }();
     return r;

@@ -107,9 +107,9 @@ bool read_video_clip(std::string& clip, const nlohmann::json& j, LoadContext& ct
 
 void register_video(TypeRegistry& registry) {
     registry.component<VideoPlayer>("VideoPlayer")
-        .field_with("clip", &VideoPlayer::clip, read_video_clip, FieldCodec<std::string>::print)
-        .field("length", &VideoPlayer::length)
-        .field("isLooping", &VideoPlayer::isLooping)
+        .field_with(CW_MEMBER(VideoPlayer, clip), read_video_clip, FieldCodec<std::string>::print)
+        .field(CW_MEMBER(VideoPlayer, length))
+        .field(CW_MEMBER(VideoPlayer, isLooping))
         .property<bool>(
             "isPlaying", [](const VideoPlayer& v) { return v.is_playing(); },
             [](VideoPlayer& v, bool playing) { v.set_playing(playing); })

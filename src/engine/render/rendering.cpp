@@ -528,39 +528,39 @@ struct FieldCodec<MaterialSlot> {
 
 void register_models(TypeRegistry& registry) {
     auto material = registry.asset<Material>("Material");
-    material.field("color", &Material::color)
-        .field("emissionColor", &Material::emissionColor)
-        .field("keywords", &Material::keywords)
-        .field("textures", &Material::textures)
-        .field("floats", &Material::floats)
-        .field("textureOffsets", &Material::textureOffsets)
-        .field("colors", &Material::colors);
+    material.field(CW_MEMBER(Material, color))
+        .field(CW_MEMBER(Material, emissionColor))
+        .field(CW_MEMBER(Material, keywords))
+        .field(CW_MEMBER(Material, textures))
+        .field(CW_MEMBER(Material, floats))
+        .field(CW_MEMBER(Material, textureOffsets))
+        .field(CW_MEMBER(Material, colors));
 
     registry.component<MeshRenderer>("MeshRenderer")
-        .field("mesh", &MeshRenderer::mesh)
+        .field(CW_MEMBER(MeshRenderer, mesh))
         .field("materials", &Renderer::materialSlots);
 
     registry.component<Light>("Light")
-        .field("type", &Light::type)
+        .field(CW_MEMBER(Light, type))
         // In a scene entry "type" names the component, so scenes set the light's type as "lightType".
         .field("lightType", &Light::type)
-        .field("color", &Light::color)
-        .field("intensity", &Light::intensity)
-        .field("range", &Light::range)
-        .field("spotAngle", &Light::spotAngle);
+        .field(CW_MEMBER(Light, color))
+        .field(CW_MEMBER(Light, intensity))
+        .field(CW_MEMBER(Light, range))
+        .field(CW_MEMBER(Light, spotAngle));
 
     registry.component<Camera>("Camera")
-        .field("fieldOfView", &Camera::fieldOfView)
-        .field("nearClipPlane", &Camera::nearClipPlane)
-        .field("farClipPlane", &Camera::farClipPlane);
+        .field(CW_MEMBER(Camera, fieldOfView))
+        .field(CW_MEMBER(Camera, nearClipPlane))
+        .field(CW_MEMBER(Camera, farClipPlane));
 
     // `state` reads as the start state and prints the state that plays now (the start state until
     // another is played); a copy starts in the template's start state.
     auto animator = registry.component<Animator>("Animator");
-    animator.field("state", &Animator::state)
+    animator.field(CW_MEMBER(Animator, state))
         .print_as("state", [](const Animator& a) { return a.current_state(); })
-        .field("states", &Animator::states)
-        .field("parameters", &Animator::parameters);
+        .field(CW_MEMBER(Animator, states))
+        .field(CW_MEMBER(Animator, parameters));
     // Any other name is a bool parameter and prints as the animator reads it, "True" or "False"
     // (`Animator.reverse`); like get_bool, one the controller does not list reads false.
     animator.info().print_named_value = [](const Component& c, std::string_view name) -> std::optional<std::string> {
