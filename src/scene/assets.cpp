@@ -50,17 +50,7 @@ std::filesystem::path AssetStore::file(std::string_view name) const {
     return !p.empty() && std::filesystem::is_regular_file(p, ec) ? p : std::filesystem::path{};
 }
 
-namespace {
-class AssetLoadContext : public LoadContext {
-public:
-    AssetLoadContext(World& world, std::string file) : LoadContext(world), file_(std::move(file)) {}
-    GameObject* resolve_object(std::string_view) override { return nullptr; } // assets hold no scene objects
-    void error(std::string_view message) override { log::error(field_path.line(file_, message)); }
-
-private:
-    std::string file_;
-};
-} // namespace
+void FileLoadContext::error(std::string_view message) { log::error(field_path.line(file_, message)); }
 
 Asset* AssetStore::load(std::string_view name, const TypeInfo* expected, std::string* error) {
     auto set_error = [&](std::string e) {
@@ -110,7 +100,7 @@ Asset* AssetStore::load_text(std::string_view name, const std::string& text, con
     std::unique_ptr<Asset> asset = type->make_asset();
     asset->name_ = std::string(name);
     asset->type_ = type;
-    AssetLoadContext ctx(world_, file);
+    FileLoadContext ctx(world_, file);
     for (auto& [key, value] : j.items()) {
         if (key == "type") continue;
         auto at = ctx.field_path.at(key);

@@ -12,6 +12,7 @@
 #include "core/log.h"
 #include "core/world.h"
 #include "engine/render/animation.h"
+#include "scene/assets.h"
 #include "scene/reflect_build.h"
 #include "scene/scene_manager.h"
 
@@ -415,21 +416,6 @@ bool read_material_value(const nlohmann::json& value, LoadContext& ctx, Handle<M
 
 // Render settings --------------------------------------------------------------------------------
 
-namespace {
-// Errors of a scene's "sky": file and field.
-class SkyLoadContext : public LoadContext {
-public:
-    SkyLoadContext(World& world, std::string file) : LoadContext(world), file_(std::move(file)) {
-        field_path.push("sky");
-    }
-    GameObject* resolve_object(std::string_view) override { return nullptr; }
-    void error(std::string_view message) override { log::error(field_path.line(file_, message)); }
-
-private:
-    std::string file_;
-};
-} // namespace
-
 RenderSettings::RenderSettings(World& world) : world_(world) {
     listener_ = world.scenes().scene_building.add([this](const std::string&) { take_scene_sky(); }, this);
     take_scene_sky();
@@ -479,7 +465,9 @@ void RenderSettings::take_scene_sky() {
     sky_keep_.reset();
     const nlohmann::json* sky = world_.scenes().active_sky();
     if (!sky) return;
-    SkyLoadContext ctx(world_, world_.scenes().active_file());
+    // Errors name the scene file and the field under "sky".
+    FileLoadContext ctx(world_, world_.scenes().active_file());
+    ctx.field_path.push("sky");
     Handle<Material> m;
     std::shared_ptr<Material> keep;
     if (read_material_value(*sky, ctx, m, keep)) sky_ = m, sky_keep_ = std::move(keep);
