@@ -128,13 +128,13 @@ public:
 
 void register_bench_types(TypeRegistry& types) {
     types.component<BenchMover>("BenchMover")
-        .field("speed", &BenchMover::speed)
-        .field("label", &BenchMover::label)
-        .field("target", &BenchMover::target);
+        .field(CW_MEMBER(BenchMover, speed))
+        .field(CW_MEMBER(BenchMover, label))
+        .field(CW_MEMBER(BenchMover, target));
     types.component<BenchMarker>("BenchMarker")
-        .field("weight", &BenchMarker::weight)
-        .field("note", &BenchMarker::note)
-        .field("owner", &BenchMarker::owner);
+        .field(CW_MEMBER(BenchMarker, weight))
+        .field(CW_MEMBER(BenchMarker, note))
+        .field(CW_MEMBER(BenchMarker, owner));
 }
 
 // N objects in blocks of 100: a root "B<k>" with 99 children "I<j>". Every object has a mover whose

@@ -73,7 +73,7 @@ public:
     using LoadContext::LoadContext;
     GameObject* resolve_object(std::string_view) override { return nullptr; }
     void error(std::string_view message) override {
-        for (const std::string& part : field_stack) errors += part + " ";
+        errors += field_path.str() + " ";
         errors += std::string(message) + "\n";
     }
     std::string errors;
@@ -243,7 +243,7 @@ std::vector<ComponentKind> learn_kinds(World& world, const Harvest& h) {
             if (skipped(t->name + "." + f.name)) continue;
             const Reader read = [&](const json& v) {
                 ProbeContext ctx(world);
-                ctx.field_stack.push_back(f.name);
+                ctx.field_path.push(f.name);
                 f.read(static_cast<void*>(c), v, ctx);
                 return ctx.errors;
             };

@@ -16,6 +16,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "core/handle.h"
+#include "core/json_path.h"
 
 namespace cw {
 
@@ -36,8 +37,8 @@ public:
     virtual GameObject* resolve_object(std::string_view path) = 0;
     // Reports an error about the field being read.
     virtual void error(std::string_view message) = 0;
-    // Nested fields ("onClick[1].object") for error messages.
-    std::vector<std::string> field_stack;
+    // The field being read ("onClick[1].object"), for error messages.
+    JsonPath field_path;
 
 private:
     World& world_;

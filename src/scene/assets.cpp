@@ -50,21 +50,7 @@ std::filesystem::path AssetStore::file(std::string_view name) const {
     return !p.empty() && std::filesystem::is_regular_file(p, ec) ? p : std::filesystem::path{};
 }
 
-namespace {
-class AssetLoadContext : public LoadContext {
-public:
-    AssetLoadContext(World& world, std::string file) : LoadContext(world), file_(std::move(file)) {}
-    GameObject* resolve_object(std::string_view) override { return nullptr; } // assets hold no scene objects
-    void error(std::string_view message) override {
-        std::string field;
-        for (auto& part : field_stack) field += (field.empty() || part.starts_with("[") ? "" : ".") + part;
-        log::error(file_ + ", field \"" + field + "\": " + std::string(message));
-    }
-
-private:
-    std::string file_;
-};
-} // namespace
+void FileLoadContext::error(std::string_view message) { log::error(field_path.line(file_, message)); }
 
 Asset* AssetStore::load(std::string_view name, const TypeInfo* expected, std::string* error) {
     auto set_error = [&](std::string e) {
@@ -101,9 +87,12 @@ Asset* AssetStore::load_text(std::string_view name, const std::string& text, con
     nlohmann::json& j = doc.value;
     if (!j.is_object()) return set_error(file + ": expected an object with \"type\"");
     auto type_it = j.find("type");
-    if (type_it == j.end() || !type_it->is_string()) return set_error(file + ", field \"type\": expected a type name");
+    if (type_it == j.end() || !type_it->is_string())
+        return set_error(JsonPath::of("type").line(file, "expected a type name"));
     const TypeInfo* type = world_.types().find(type_it->get<std::string>());
-    if (!type || !type->make_asset) return set_error(file + ", field \"type\": unknown asset type \"" + type_it->get<std::string>() + "\"");
+    if (!type || !type->make_asset)
+        return set_error(
+            JsonPath::of("type").line(file, "unknown asset type \"" + type_it->get<std::string>() + "\""));
     if (expected && type != expected)
         return set_error(file + ": a " + type->name + " where a " + expected->name + " is expected");
 
@@ -111,10 +100,10 @@ Asset* AssetStore::load_text(std::string_view name, const std::string& text, con
     std::unique_ptr<Asset> asset = type->make_asset();
     asset->name_ = std::string(name);
     asset->type_ = type;
-    AssetLoadContext ctx(world_, file);
+    FileLoadContext ctx(world_, file);
     for (auto& [key, value] : j.items()) {
         if (key == "type") continue;
-        ctx.field_stack.assign(1, key);
+        auto at = ctx.field_path.at(key);
         const FieldInfo* f = type->field(key);
         if (!f)
             ctx.error("unknown field");

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/handle.h"
+#include "core/reflect.h"
 #include "core/world.h"
 
 namespace cw {
@@ -56,6 +57,18 @@ private:
     std::filesystem::path root_ = "assets";
     std::map<std::string, std::unique_ptr<Asset>, std::less<>> assets_;
     std::map<std::string, bool, std::less<>> loading_; // cycle guard
+};
+
+// Reads the fields of a file that holds no scene objects (a data asset, a scene's sky): errors
+// read "FILE, field "a.b": message", and a path to a scene object finds nothing.
+class FileLoadContext : public LoadContext {
+public:
+    FileLoadContext(World& world, std::string file) : LoadContext(world), file_(std::move(file)) {}
+    GameObject* resolve_object(std::string_view) override { return nullptr; }
+    void error(std::string_view message) override;
+
+private:
+    std::string file_;
 };
 
 // A name is safe for the assets folder when it is relative and has no "." or ".." parts.

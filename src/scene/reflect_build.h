@@ -1,15 +1,25 @@
 // Registration of types with reflected fields; included by the register_*() files only (it
 // brings in the JSON library).
 //
-//   registry.component<LoadOnEnter>("LoadOnEnter")
-//       .field("inputText", &LoadOnEnter::inputText)
-//       .operation("HauptmenuLoader", &LoadMainMenuPW::HauptmenuLoader);
+//   registry.component<Light>("Light")
+//       .field(CW_MEMBER(Light, color))    // the scene field "color" is Light::color
+//       .field("lightType", &Light::type); // a scene name of its own ("type" names the component)
+//   registry.component<LoadMainMenuPW>("LoadMainMenuPW")
+//       .operation(CW_MEMBER(LoadMainMenuPW, HauptmenuLoader));
 //
-// A field's C++ type says how a scene value reads (see FieldCodec below).
+// CW_MEMBER(Type, member) names a member once: the scene field or operation is called as the
+// member is. Type may be a base class of the registered type (CW_MEMBER(Graphic, color) on a
+// Text). Write the name and the member apart only where the scene name is another.
+//
+// A field's C++ type says how a scene value reads, prints and copies (see FieldCodec below);
+// field_with and property give a field functions of its own. All of them reach the object
+// through FieldAdapter.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -32,6 +42,18 @@
 
 namespace cw {
 
+// A member with its scene name: what CW_MEMBER makes.
+template <class Owner, class M>
+struct NamedMember {
+    const char* name;
+    M Owner::*member;
+};
+template <class Owner, class M>
+constexpr NamedMember<Owner, M> named_member(const char* name, M Owner::*member) {
+    return {name, member};
+}
+#define CW_MEMBER(Type, member) ::cw::named_member(#member, &Type::member)
+
 template <class T>
 struct FieldCodec; // read(T&, json, ctx) -> bool; print(const T&) -> string; copy(T&, const T&, map)
 
@@ -48,8 +70,12 @@ struct has_enum_names<T, std::void_t<decltype(EnumNames<T>::names)>> : std::true
 template <class T>
 class RecordFields {
 public:
-    template <class F>
-    RecordFields& field(std::string name, F T::*member);
+    template <class Owner, class F>
+    RecordFields& field(std::string name, F Owner::*member);
+    template <class Owner, class F>
+    RecordFields& field(NamedMember<Owner, F> m) {
+        return field(std::string(m.name), m.member);
+    }
     std::vector<FieldInfo> fields;
 };
 
@@ -271,12 +297,11 @@ struct FieldCodec<std::vector<T>> {
         std::vector<T> out;
         out.reserve(j.size());
         for (size_t i = 0; i < j.size(); ++i) {
-            ctx.field_stack.push_back("[" + std::to_string(i) + "]");
+            auto at = ctx.field_path.at(i);
             T item{};
             // A bad entry is reported and kept at its default, so later entries keep their index.
             FieldCodec<T>::read(item, j[i], ctx);
             out.push_back(std::move(item));
-            ctx.field_stack.pop_back();
         }
         v = std::move(out);
         return true;
@@ -292,13 +317,45 @@ struct FieldCodec<std::vector<T>> {
     }
 };
 
+// An object of NAME -> value, read entry by entry; a bad entry is reported under its name and
+// left out. Printed as {name: value, ...} in name order.
+template <class V>
+struct FieldCodec<std::map<std::string, V, std::less<>>> {
+    using Map = std::map<std::string, V, std::less<>>;
+    static bool read(Map& v, const nlohmann::json& j, LoadContext& ctx) {
+        if (!j.is_object()) return ctx.error("expected an object of names and values"), false;
+        Map out;
+        bool ok = true;
+        for (auto& [key, value] : j.items()) {
+            auto at = ctx.field_path.at(key);
+            V item{};
+            if (FieldCodec<V>::read(item, value, ctx))
+                out.emplace(key, std::move(item));
+            else
+                ok = false;
+        }
+        v = std::move(out);
+        return ok;
+    }
+    static std::string print(const Map& v) {
+        std::string s = "{";
+        for (auto& [key, value] : v)
+            s += (s.size() > 1 ? ", " : "") + key + ": " + FieldCodec<V>::print(value);
+        return s + "}";
+    }
+    static void copy(Map& dst, const Map& src, const CloneMap& map) {
+        dst.clear();
+        for (auto& [key, value] : src) FieldCodec<V>::copy(dst[key], value, map);
+    }
+};
+
 template <class T>
     requires is_record<T>::value
 struct FieldCodec<T> {
     static bool read(T& v, const nlohmann::json& j, LoadContext& ctx) {
         if (!j.is_object()) return ctx.error("expected an object"), false;
         for (auto& [key, value] : j.items()) {
-            ctx.field_stack.push_back(key);
+            auto at = ctx.field_path.at(key);
             const FieldInfo* f = nullptr;
             for (auto& fi : record_fields<T>())
                 if (fi.name == key) f = &fi;
@@ -306,7 +363,6 @@ struct FieldCodec<T> {
                 ctx.error("unknown field");
             else
                 f->read(&v, value, ctx);
-            ctx.field_stack.pop_back();
         }
         return true;
     }
@@ -324,24 +380,54 @@ struct FieldCodec<T> {
     }
 };
 
-template <class Owner, class F>
-FieldInfo make_field(std::string name, F Owner::*member) {
-    FieldInfo f;
-    f.name = std::move(name);
-    f.read = [member](void* target, const nlohmann::json& j, LoadContext& ctx) {
-        return FieldCodec<F>::read(static_cast<Owner*>(target)->*member, j, ctx);
-    };
-    f.print = [member](const void* target) { return FieldCodec<F>::print(static_cast<const Owner*>(target)->*member); };
-    f.copy = [member](void* dst, const void* src, const CloneMap& map) {
-        FieldCodec<F>::copy(static_cast<Owner*>(dst)->*member, static_cast<const Owner*>(src)->*member, map);
-    };
-    return f;
-}
+// The one place a field's functions reach their object. The registry hands them the object as a
+// `void*` to its base (a component as Component, a data asset as Asset, a nested record as
+// itself); every form of field below is made here from functions on the registered type T, which
+// reach a member declared on a base class of T as they would any other.
+template <class T>
+struct FieldAdapter {
+    using Base = std::conditional_t<std::is_base_of_v<Component, T>, Component,
+                                    std::conditional_t<std::is_base_of_v<Asset, T>, Asset, T>>;
+    static T& target(void* p) { return *static_cast<T*>(static_cast<Base*>(p)); }
+    static const T& target(const void* p) { return *static_cast<const T*>(static_cast<const Base*>(p)); }
+
+    // read(T&, json, ctx) -> bool, print(const T&) -> string, copy(T&, const T&, map).
+    template <class Read, class Print, class Copy>
+    static FieldInfo make(std::string name, Read read, Print print, Copy copy) {
+        FieldInfo f;
+        f.name = std::move(name);
+        f.read = [read](void* t, const nlohmann::json& j, LoadContext& ctx) {
+            return read(target(t), j, ctx);
+        };
+        f.print = printer(std::move(print));
+        f.copy = [copy](void* d, const void* s, const CloneMap& map) { copy(target(d), target(s), map); };
+        return f;
+    }
+    template <class Print>
+    static std::function<std::string(const void*)> printer(Print print) {
+        return [print](const void* t) { return print(target(t)); };
+    }
+
+    // A member of T or of one of its bases, read, printed and copied as its type says.
+    template <class Owner, class F>
+    static FieldInfo member(std::string name, F Owner::*member) {
+        static_assert(std::is_base_of_v<Owner, T>);
+        return make(
+            std::move(name),
+            [member](T& t, const nlohmann::json& j, LoadContext& ctx) {
+                return FieldCodec<F>::read(t.*member, j, ctx);
+            },
+            [member](const T& t) { return FieldCodec<F>::print(t.*member); },
+            [member](T& d, const T& s, const CloneMap& map) {
+                FieldCodec<F>::copy(d.*member, s.*member, map);
+            });
+    }
+};
 
 template <class T>
-template <class F>
-RecordFields<T>& RecordFields<T>::field(std::string name, F T::*member) {
-    fields.push_back(make_field<T, F>(std::move(name), member));
+template <class Owner, class F>
+RecordFields<T>& RecordFields<T>::field(std::string name, F Owner::*member) {
+    fields.push_back(FieldAdapter<T>::member(std::move(name), member));
     return *this;
 }
 
@@ -350,63 +436,59 @@ class TypeBuilder {
 public:
     explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
-    // A field declared on T or on one of its bases.
+    // A field declared on T or on one of its bases. A name registered already is kept as it is.
     template <class Owner, class F>
     TypeBuilder& field(std::string name, F Owner::*member) {
-        static_assert(std::is_base_of_v<Owner, T>);
-        if (!info_.field(name)) {
-            FieldInfo f = make_field<Owner, F>(name, member);
-            // Fields are reached through the registered type; adjust for a base-class member.
-            auto read = f.read;
-            auto print = f.print;
-            auto copy = f.copy;
-            f.read = [read](void* t, const nlohmann::json& j, LoadContext& c) {
-                return read(static_cast<Owner*>(as_t(t)), j, c);
-            };
-            f.print = [print](const void* t) { return print(static_cast<const Owner*>(as_t(t))); };
-            f.copy = [copy](void* d, const void* s, const CloneMap& m) {
-                copy(static_cast<Owner*>(as_t(d)), static_cast<const Owner*>(as_t(s)), m);
-            };
-            info_.fields.push_back(std::move(f));
-        }
+        if (!info_.field(name)) info_.fields.push_back(FieldAdapter<T>::member(std::move(name), member));
         return *this;
     }
+    template <class Owner, class F>
+    TypeBuilder& field(NamedMember<Owner, F> m) {
+        return field(std::string(m.name), m.member);
+    }
     // A field read and printed by functions of its own (value forms that report through the
-    // context, such as clips).
+    // context, such as clips); copied as it is.
     template <class F, class Owner>
-    TypeBuilder& field_with(std::string name, F Owner::*member, bool (*read)(F&, const nlohmann::json&, LoadContext&),
-                            std::string (*print)(const F&)) {
+    TypeBuilder& field_with(std::string name, F Owner::*member,
+                            std::type_identity_t<bool (*)(F&, const nlohmann::json&, LoadContext&)> read,
+                            std::type_identity_t<std::string (*)(const F&)> print) {
         static_assert(std::is_base_of_v<Owner, T>);
         if (info_.field(name)) return *this;
-        FieldInfo f;
-        f.name = std::move(name);
-        f.read = [member, read](void* t, const nlohmann::json& j, LoadContext& c) { return read(as_t(t)->*member, j, c); };
-        f.print = [member, print](const void* t) { return print(as_t(t)->*member); };
-        f.copy = [member](void* d, const void* s, const CloneMap&) { as_t(d)->*member = as_t(s)->*member; };
-        info_.fields.push_back(std::move(f));
+        info_.fields.push_back(FieldAdapter<T>::make(
+            std::move(name),
+            [member, read](T& t, const nlohmann::json& j, LoadContext& ctx) {
+                return read(t.*member, j, ctx);
+            },
+            [member, print](const T& t) { return print(t.*member); },
+            [member](T& d, const T& s, const CloneMap&) { d.*member = s.*member; }));
         return *this;
+    }
+    template <class F, class Owner>
+    TypeBuilder& field_with(NamedMember<Owner, F> m,
+                            std::type_identity_t<bool (*)(F&, const nlohmann::json&, LoadContext&)> read,
+                            std::type_identity_t<std::string (*)(const F&)> print) {
+        return field_with(std::string(m.name), m.member, read, print);
     }
     // Replaces how a registered field prints (a secret prints masked); reading and copying stay.
     TypeBuilder& print_as(std::string_view name, std::string (*print)(const T&)) {
         for (FieldInfo& f : info_.fields)
-            if (f.name == name) f.print = [print](const void* t) { return print(*as_t(t)); };
+            if (f.name == name) f.print = FieldAdapter<T>::printer(print);
         return *this;
     }
     // A field whose setter keeps an invariant (a fill amount clamped to 0..1).
     template <class F, class Get, class Set>
     TypeBuilder& property(std::string name, Get get, Set set) {
         if (info_.field(name)) return *this;
-        FieldInfo f;
-        f.name = std::move(name);
-        f.read = [set](void* t, const nlohmann::json& j, LoadContext& ctx) {
-            F value{};
-            if (!FieldCodec<F>::read(value, j, ctx)) return false;
-            set(*as_t(t), value);
-            return true;
-        };
-        f.print = [get](const void* t) { return FieldCodec<F>::print(get(*as_t(t))); };
-        f.copy = [get, set](void* d, const void* s, const CloneMap&) { set(*as_t(d), get(*as_t(s))); };
-        info_.fields.push_back(std::move(f));
+        info_.fields.push_back(FieldAdapter<T>::make(
+            std::move(name),
+            [set](T& t, const nlohmann::json& j, LoadContext& ctx) {
+                F value{};
+                if (!FieldCodec<F>::read(value, j, ctx)) return false;
+                set(t, value);
+                return true;
+            },
+            [get](const T& t) { return FieldCodec<F>::print(get(t)); },
+            [get, set](T& d, const T& s, const CloneMap&) { set(d, get(s)); }));
         return *this;
     }
     template <class Owner>
@@ -416,16 +498,13 @@ public:
             info_.operations.push_back({std::move(name), [op](Component& c) { (static_cast<T&>(c).*op)(); }});
         return *this;
     }
+    template <class Owner>
+    TypeBuilder& operation(NamedMember<Owner, void()> m) {
+        return operation(std::string(m.name), m.member);
+    }
     TypeInfo& info() { return info_; }
 
 private:
-    static T* as_t(void* p) { return static_cast<T*>(static_cast<typename Base<T>::type*>(p)); }
-    static const T* as_t(const void* p) { return static_cast<const T*>(static_cast<const typename Base<T>::type*>(p)); }
-    template <class U>
-    struct Base {
-        using type = std::conditional_t<std::is_base_of_v<Component, U>, Component,
-                                        std::conditional_t<std::is_base_of_v<Asset, U>, Asset, U>>;
-    };
     TypeInfo& info_;
 };
 

@@ -3,7 +3,7 @@
 // the component and the field. Use them with TypeBuilder::field_with:
 //
 //   registry.component<WerteAuswertungHolder>("WerteAuswertungHolder")
-//       .field_with("werteArray", &WerteAuswertungHolder::werteArray, read_n_numbers<5>, print_numbers);
+//       .field_with(CW_MEMBER(WerteAuswertungHolder, werteArray), read_n_numbers<5>, print_numbers);
 //
 // Checked here, the value is right from the load on, for every reader of it (other components,
 // objects that are never active). Values whose limits depend on other fields or on the run are

@@ -4,6 +4,7 @@
 
 #include "core/game_object.h"
 #include "core/json_load.h"
+#include "core/json_path.h"
 #include "core/log.h"
 #include "core/reflect.h"
 #include "core/world.h"
@@ -70,7 +71,8 @@ const json* template_object(SceneDesc& scene, const std::string& name, std::stri
 bool expand_template(json& entry, const std::string& parent_path, const std::string& where, SceneDesc& scene) {
     const json& name_value = entry["template"];
     if (!name_value.is_string()) {
-        report(scene, scene.file + ": object " + where + ", field \"template\": expected a template name");
+        report(scene,
+               JsonPath::of("template").line(scene.file + ": object " + where, "expected a template name"));
         return false;
     }
     std::string error;
@@ -81,7 +83,7 @@ bool expand_template(json& entry, const std::string& parent_path, const std::str
         error = "templates nest deeper than " + std::to_string(kMaxTemplateDepth) + " levels";
     const json* object = error.empty() ? template_object(scene, template_name, error) : nullptr;
     if (!object) {
-        report(scene, scene.file + ": object " + where + ", field \"template\": " + error);
+        report(scene, JsonPath::of("template").line(scene.file + ": object " + where, error));
         return false;
     }
     json merged = *object;
@@ -157,35 +159,37 @@ void describe_object(json& j, const std::string& parent_path, size_t index, Scen
     ObjectDesc o;
     auto name = j.find("name");
     if (name == j.end() || !name->is_string()) {
-        report(scene, scene.file + ": object " + where + ", field \"name\": expected a string; object skipped");
+        report(scene, JsonPath::of("name").line(scene.file + ": object " + where,
+                                                "expected a string; object skipped"));
         return;
     }
     o.name = name->get<std::string>();
     o.path = parent_path + "/" + o.name;
-    auto field_error = [&](const std::string& field, const std::string& what) {
-        report(scene, scene.file + ": object \"" + o.path + "\", field \"" + field + "\": " + what);
+    auto field_error = [&](const JsonPath& field, const std::string& what) {
+        report(scene, field.line(scene.file + ": object \"" + o.path + "\"", what));
     };
     for (auto& [key, value] : j.items()) {
         if (key == "name") continue;
         if (key == "tag") {
             if (value.is_string()) o.tag = value.get<std::string>();
-            else field_error(key, "expected a string");
+            else field_error(JsonPath::of(key), "expected a string");
         } else if (key == "active" || key == "persist") {
             if (value.is_boolean()) (key == "active" ? o.active : o.persist) = value.get<bool>();
-            else field_error(key, "expected true or false");
+            else field_error(JsonPath::of(key), "expected true or false");
         } else if (key == "position" || key == "rotation" || key == "scale") {
             glm::vec3& target = key == "position" ? o.position : key == "rotation" ? o.rotation : o.scale;
-            if (!read_vec3(value, target)) field_error(key, "expected [x, y, z]");
+            if (!read_vec3(value, target)) field_error(JsonPath::of(key), "expected [x, y, z]");
         } else if (key == "components") {
             if (!value.is_array()) {
-                field_error(key, "expected a list");
+                field_error(JsonPath::of(key), "expected a list");
                 continue;
             }
             for (size_t i = 0; i < value.size(); ++i) {
                 json& c = value[i];
                 auto type = c.is_object() ? c.find("type") : c.end();
                 if (!c.is_object() || type == c.end() || !type->is_string()) {
-                    field_error("components[" + std::to_string(i) + "].type", "expected a type name; component skipped");
+                    field_error(JsonPath::of("components", i, "type"),
+                                "expected a type name; component skipped");
                     continue;
                 }
                 ComponentDesc d;
@@ -197,12 +201,12 @@ void describe_object(json& j, const std::string& parent_path, size_t index, Scen
             }
         } else if (key == "children") {
             if (!value.is_array()) {
-                field_error(key, "expected a list");
+                field_error(JsonPath::of(key), "expected a list");
                 continue;
             }
             for (size_t i = 0; i < value.size(); ++i) describe_object(value[i], o.path, i, scene, o.children);
         } else {
-            field_error(key, "unknown field");
+            field_error(JsonPath::of(key), "unknown field");
         }
     }
     ++scene.object_count;
@@ -224,7 +228,7 @@ SceneDesc describe(json& root, const std::string& file, const std::filesystem::p
         if (key == "objects") {
             if (!value.is_array()) {
                 scene.readable = false;
-                report(scene, file + ", field \"objects\": expected a list");
+                report(scene, JsonPath::of("objects").line(file, "expected a list"));
                 continue;
             }
             for (size_t i = 0; i < value.size(); ++i) describe_object(value[i], "", i, scene, scene.roots);
@@ -252,10 +256,7 @@ public:
     GameObject* resolve_object(std::string_view path) override { return world().find_path(path); }
     void error(std::string_view message) override {
         if (++errors_ > kMaxSceneErrorLines) return; // counted; said as one line at the end
-        std::string field;
-        for (auto& part : field_stack) field += (field.empty() || part.starts_with("[") ? "" : ".") + part;
-        log::error(file_ + ": object \"" + object_ + "\", component " + component_ + ", field \"" + field +
-                   "\": " + std::string(message));
+        log::error(field_path.line(file_ + ": object \"" + object_ + "\", component " + component_, message));
     }
     // An error of the load that names no field (an unknown component type), under the same bound.
     void line(const std::string& text) {
@@ -343,7 +344,7 @@ std::vector<GameObject*> instantiate_scene(World& world, const SceneDesc& scene)
     for (const Made& m : made) {
         ctx.at(m.object->path, m.type->name);
         for (auto& [key, value] : m.desc->fields.items()) {
-            ctx.field_stack.assign(1, key);
+            auto at = ctx.field_path.at(key);
             if (key == "enabled") {
                 if (value.is_boolean()) Hooks::set_enabled_flag(*m.component, value.get<bool>());
                 else ctx.error("expected true or false");
@@ -355,14 +356,14 @@ std::vector<GameObject*> instantiate_scene(World& world, const SceneDesc& scene)
             else
                 f->read(static_cast<void*>(m.component), value, ctx);
         }
-        ctx.field_stack.clear();
     }
     if (size_t more = ctx.errors_not_said())
         log::error(scene.file + ": " + std::to_string(more) + " more errors in the fields are not shown");
     for (auto& [desc, object] : pairs) {
         if (!desc->persist) continue;
         if (object->parent())
-            log::error(scene.file + ": object \"" + desc->path + "\", field \"persist\": only root objects persist");
+            log::error(JsonPath::of("persist").line(scene.file + ": object \"" + desc->path + "\"",
+                                                    "only root objects persist"));
         else
             world.dont_destroy_on_load(object);
     }

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/json_load.h"
+#include "core/json_path.h"
 #include "core/log.h"
 #include "core/world.h"
 #include "scene/assets.h"
@@ -64,21 +65,23 @@ bool SceneManager::set_scenes_folder(const std::filesystem::path& folder) {
     const nlohmann::json& j = doc.value;
     auto list = j.is_object() ? j.find("scenes") : j.end();
     if (list == j.end() || !list->is_array()) {
-        log::error(build_file.string() + ", field \"scenes\": expected a list of scene names");
+        log::error(JsonPath::of("scenes").line(build_file.string(), "expected a list of scene names"));
         return false;
     }
     // A bad entry keeps its place, so that the scenes after it keep their build indices; loading
     // that index reports it again.
     for (size_t i = 0; i < list->size(); ++i) {
         const auto& v = (*list)[i];
-        std::string field = build_file.string() + ", field \"scenes[" + std::to_string(i) + "]\": ";
+        auto bad = [&](const std::string& what) {
+            log::error(JsonPath::of("scenes", i).line(build_file.string(), what));
+        };
         std::string name = v.is_string() ? v.get<std::string>() : std::string();
         if (!v.is_string())
-            log::error(field + "expected a scene name");
+            bad("expected a scene name");
         else if (!is_scene_name(name))
-            log::error(field + "\"" + name + "\" leaves the scenes folder and is refused");
+            bad("\"" + name + "\" leaves the scenes folder and is refused");
         else if (!has_scene(name))
-            log::error(field + "no scene file " + name + ".json");
+            bad("no scene file " + name + ".json");
         build_.push_back(has_scene(name) ? name : std::string());
     }
     return true;

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/json_load.h"
+#include "core/json_path.h"
 #include "core/log.h"
 #include "engine/input/input.h"
 
@@ -189,63 +190,71 @@ bool InputActions::load_text(const std::string& text, const std::string& label) 
     for (auto it = doc.begin(); it != doc.end(); ++it)
         if (it.key() != "actions") return fail("unknown field \"" + json_excerpt(it.key()) + "\"");
     auto list = doc.find("actions");
-    if (list == doc.end()) return fail("field \"actions\" is missing");
-    if (!list->is_array()) return fail("field \"actions\": expected a list");
+    const JsonPath actions = JsonPath::of("actions");
+    if (list == doc.end()) return fail(actions.field() + " is missing");
+    if (!list->is_array()) return fail(actions.field() + ": expected a list");
 
     std::vector<Parsed> parsed;
     std::set<std::string, std::less<>> seen;
     for (size_t i = 0; i < list->size(); ++i) {
         const json& a = (*list)[i];
-        std::string where = "actions[" + std::to_string(i) + "]";
+        // Errors name the action by its place in the list until its name is read, then by name.
+        std::string where = JsonPath::of("actions", i).str();
+        auto fail_at = [&](const JsonPath& field, const std::string& what) {
+            return fail(field.line(where, what));
+        };
         if (!a.is_object()) return fail(where + ": expected an object");
         auto name = a.find("name");
         if (name == a.end() || !name->is_string() || name->get<std::string>().empty())
-            return fail(where + ", field \"name\": expected the action's name");
+            return fail_at(JsonPath::of("name"), "expected the action's name");
         Parsed p;
         p.name = name->get<std::string>();
         where = "action \"" + p.name + "\"";
-        if (!seen.insert(p.name).second) return fail(where + ", field \"name\": defined twice");
+        if (!seen.insert(p.name).second) return fail_at(JsonPath::of("name"), "defined twice");
         for (auto it = a.begin(); it != a.end(); ++it)
             if (it.key() != "name" && it.key() != "type" && it.key() != "bindings")
                 return fail(where + ": unknown field \"" + it.key() + "\"");
 
         auto type = a.find("type");
-        if (type == a.end()) return fail(where + ", field \"type\": missing");
+        if (type == a.end()) return fail_at(JsonPath::of("type"), "missing");
         const std::string t = type->is_string() ? type->get<std::string>() : std::string();
         if (t == "button") p.type = ActionType::button;
         else if (t == "value") p.type = ActionType::value;
         else if (t == "passThrough") p.type = ActionType::pass_through;
-        else return fail(where + ", field \"type\": expected \"button\", \"value\" or \"passThrough\"");
+        else return fail_at(JsonPath::of("type"), "expected \"button\", \"value\" or \"passThrough\"");
 
         auto bindings = a.find("bindings");
-        if (bindings == a.end()) return fail(where + ", field \"bindings\": missing");
-        if (!bindings->is_array()) return fail(where + ", field \"bindings\": expected a list");
+        if (bindings == a.end()) return fail_at(JsonPath::of("bindings"), "missing");
+        if (!bindings->is_array()) return fail_at(JsonPath::of("bindings"), "expected a list");
         for (size_t j = 0; j < bindings->size(); ++j) {
             const json& b = (*bindings)[j];
-            const std::string field = "field \"bindings[" + std::to_string(j) + "]\"";
+            const JsonPath binding = JsonPath::of("bindings", j);
+            // A composite's part is named after the quoted binding: field "bindings[0]".up
+            auto fail_part = [&](const std::string& key, const std::string& what) {
+                return fail(where + ", " + binding.field() + "." + key + ": " + what);
+            };
             if (b.is_string()) {
-                if (b.get<std::string>().empty()) return fail(where + ", " + field + ": empty control path");
+                if (b.get<std::string>().empty()) return fail_at(binding, "empty control path");
                 p.bindings.push_back({b.get<std::string>(), ""});
                 continue;
             }
-            if (!b.is_object()) return fail(where + ", " + field + ": expected a control path or a composite");
+            if (!b.is_object()) return fail_at(binding, "expected a control path or a composite");
             auto kind = b.find("composite");
             if (kind == b.end() || !kind->is_string() || kind->get<std::string>() != "2DVector")
-                return fail(where + ", " + field + ".composite: expected \"2DVector\"");
+                return fail_part("composite", "expected \"2DVector\"");
             if (p.type != ActionType::value)
-                return fail(where + ", " + field + ": a 2DVector composite needs a \"value\" action, not \"" +
-                            type_word(p.type) + "\"");
+                return fail_at(binding, std::string("a 2DVector composite needs a \"value\" action, not \"") +
+                                            type_word(p.type) + "\"");
             size_t parts = 0;
             for (auto it = b.begin(); it != b.end(); ++it) {
                 if (it.key() == "composite") continue;
                 if (it.key() != "up" && it.key() != "down" && it.key() != "left" && it.key() != "right")
-                    return fail(where + ", " + field + ": unknown part \"" + it.key() +
-                                "\" (up, down, left, right)");
+                    return fail_at(binding, "unknown part \"" + it.key() + "\" (up, down, left, right)");
                 if (!it->is_string() || it->get<std::string>().empty())
-                    return fail(where + ", " + field + "." + it.key() + ": expected a control path");
+                    return fail_part(it.key(), "expected a control path");
                 ++parts;
             }
-            if (parts == 0) return fail(where + ", " + field + ": a 2DVector composite needs up, down, left or right");
+            if (parts == 0) return fail_at(binding, "a 2DVector composite needs up, down, left or right");
             // In the order up, down, left, right, whatever the file's order.
             for (const char* part : {"up", "down", "left", "right"})
                 if (auto it = b.find(part); it != b.end()) p.bindings.push_back({it->get<std::string>(), part});

@@ -176,11 +176,11 @@ struct FieldCodec<AudioClip> : PlainCodec<AudioClip> {
 
 void register_audio(TypeRegistry& registry) {
     registry.component<AudioSource>("AudioSource")
-        .field("clip", &AudioSource::clip)
-        .field("playOnAwake", &AudioSource::playOnAwake)
-        .field("volume", &AudioSource::volume)
-        .field("pitch", &AudioSource::pitch)
-        .field("loop", &AudioSource::loop)
+        .field(CW_MEMBER(AudioSource, clip))
+        .field(CW_MEMBER(AudioSource, playOnAwake))
+        .field(CW_MEMBER(AudioSource, volume))
+        .field(CW_MEMBER(AudioSource, pitch))
+        .field(CW_MEMBER(AudioSource, loop))
         .property<bool>(
             "isPlaying", [](const AudioSource& s) { return s.is_playing(); },
             [](AudioSource& s, bool playing) { s.set_playing(playing); });

@@ -94,23 +94,22 @@ std::string video_clip_problem(const AssetStore& assets, const std::string& clip
     return {};
 }
 
+namespace {
+// A clip named in a scene is checked as it is read, so the line names file, object and field; the
+// name is kept either way.
+bool read_video_clip(std::string& clip, const nlohmann::json& j, LoadContext& ctx) {
+    if (!FieldCodec<std::string>::read(clip, j, ctx)) return false;
+    const std::string problem = video_clip_problem(ctx.world().assets(), clip);
+    if (!problem.empty()) ctx.error(problem);
+    return true;
+}
+} // namespace
+
 void register_video(TypeRegistry& registry) {
-    auto video = registry.component<VideoPlayer>("VideoPlayer");
-    video.field("clip", &VideoPlayer::clip);
-    // A clip named in a scene is checked as it is read, so the line names file, object and field.
-    for (FieldInfo& f : video.info().fields) {
-        if (f.name != "clip") continue;
-        f.read = [read = f.read](void* target, const nlohmann::json& value, LoadContext& ctx) {
-            if (!read(target, value, ctx)) return false;
-            const std::string problem =
-                video_clip_problem(ctx.world().assets(), static_cast<VideoPlayer*>(static_cast<Component*>(target))->clip);
-            if (!problem.empty()) ctx.error(problem);
-            return true;
-        };
-    }
-    video
-        .field("length", &VideoPlayer::length)
-        .field("isLooping", &VideoPlayer::isLooping)
+    registry.component<VideoPlayer>("VideoPlayer")
+        .field_with(CW_MEMBER(VideoPlayer, clip), read_video_clip, FieldCodec<std::string>::print)
+        .field(CW_MEMBER(VideoPlayer, length))
+        .field(CW_MEMBER(VideoPlayer, isLooping))
         .property<bool>(
             "isPlaying", [](const VideoPlayer& v) { return v.is_playing(); },
             [](VideoPlayer& v, bool playing) { v.set_playing(playing); })

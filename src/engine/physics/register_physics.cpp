@@ -6,34 +6,34 @@ namespace cw {
 
 void register_physics(TypeRegistry& registry) {
     registry.component<BoxCollider>("BoxCollider")
-        .field("isTrigger", &Collider::isTrigger)
-        .field("size", &BoxCollider::size)
-        .field("center", &BoxCollider::center);
+        .field(CW_MEMBER(Collider, isTrigger))
+        .field(CW_MEMBER(BoxCollider, size))
+        .field(CW_MEMBER(BoxCollider, center));
     registry.component<SphereCollider>("SphereCollider")
-        .field("isTrigger", &Collider::isTrigger)
-        .field("radius", &SphereCollider::radius)
-        .field("center", &SphereCollider::center);
+        .field(CW_MEMBER(Collider, isTrigger))
+        .field(CW_MEMBER(SphereCollider, radius))
+        .field(CW_MEMBER(SphereCollider, center));
     registry.component<CapsuleCollider>("CapsuleCollider")
-        .field("isTrigger", &Collider::isTrigger)
-        .field("radius", &CapsuleCollider::radius)
-        .field("height", &CapsuleCollider::height)
-        .field("center", &CapsuleCollider::center);
+        .field(CW_MEMBER(Collider, isTrigger))
+        .field(CW_MEMBER(CapsuleCollider, radius))
+        .field(CW_MEMBER(CapsuleCollider, height))
+        .field(CW_MEMBER(CapsuleCollider, center));
     registry.component<MeshCollider>("MeshCollider")
-        .field("isTrigger", &Collider::isTrigger)
-        .field("mesh", &MeshCollider::mesh)
-        .field("convex", &MeshCollider::convex);
+        .field(CW_MEMBER(Collider, isTrigger))
+        .field(CW_MEMBER(MeshCollider, mesh))
+        .field(CW_MEMBER(MeshCollider, convex));
     registry.component<Rigidbody>("Rigidbody")
-        .field("mass", &Rigidbody::mass)
-        .field("drag", &Rigidbody::drag)
-        .field("angularDrag", &Rigidbody::angularDrag)
-        .field("useGravity", &Rigidbody::useGravity)
-        .field("isKinematic", &Rigidbody::isKinematic);
+        .field(CW_MEMBER(Rigidbody, mass))
+        .field(CW_MEMBER(Rigidbody, drag))
+        .field(CW_MEMBER(Rigidbody, angularDrag))
+        .field(CW_MEMBER(Rigidbody, useGravity))
+        .field(CW_MEMBER(Rigidbody, isKinematic));
     registry.component<CharacterController>("CharacterController")
-        .field("radius", &CharacterController::radius)
-        .field("height", &CharacterController::height)
-        .field("center", &CharacterController::center)
-        .field("skinWidth", &CharacterController::skinWidth)
-        .field("minMoveDistance", &CharacterController::minMoveDistance);
+        .field(CW_MEMBER(CharacterController, radius))
+        .field(CW_MEMBER(CharacterController, height))
+        .field(CW_MEMBER(CharacterController, center))
+        .field(CW_MEMBER(CharacterController, skinWidth))
+        .field(CW_MEMBER(CharacterController, minMoveDistance));
 }
 
 } // namespace cw

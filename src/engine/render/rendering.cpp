@@ -12,6 +12,7 @@
 #include "core/log.h"
 #include "core/world.h"
 #include "engine/render/animation.h"
+#include "scene/assets.h"
 #include "scene/reflect_build.h"
 #include "scene/scene_manager.h"
 
@@ -374,7 +375,7 @@ struct MaterialReader {
         auto m = std::make_shared<Material>();
         m->label_ = "(inline)";
         for (auto& [key, value] : j.items()) {
-            ctx.field_stack.push_back(key);
+            auto at = ctx.field_path.at(key);
             if (key == "type") {
                 if (!value.is_string() || value.get<std::string>() != "Material")
                     ctx.error("an inline material's type is \"Material\"");
@@ -383,7 +384,6 @@ struct MaterialReader {
             } else {
                 ctx.error("unknown field");
             }
-            ctx.field_stack.pop_back();
         }
         return m;
     }
@@ -415,23 +415,6 @@ bool read_material_value(const nlohmann::json& value, LoadContext& ctx, Handle<M
 }
 
 // Render settings --------------------------------------------------------------------------------
-
-namespace {
-// Errors of a scene's "sky": file and field.
-class SkyLoadContext : public LoadContext {
-public:
-    SkyLoadContext(World& world, std::string file) : LoadContext(world), file_(std::move(file)) {}
-    GameObject* resolve_object(std::string_view) override { return nullptr; }
-    void error(std::string_view message) override {
-        std::string field = "sky";
-        for (auto& part : field_stack) field += (part.starts_with("[") ? "" : ".") + part;
-        log::error(file_ + ", field \"" + field + "\": " + std::string(message));
-    }
-
-private:
-    std::string file_;
-};
-} // namespace
 
 RenderSettings::RenderSettings(World& world) : world_(world) {
     listener_ = world.scenes().scene_building.add([this](const std::string&) { take_scene_sky(); }, this);
@@ -482,7 +465,9 @@ void RenderSettings::take_scene_sky() {
     sky_keep_.reset();
     const nlohmann::json* sky = world_.scenes().active_sky();
     if (!sky) return;
-    SkyLoadContext ctx(world_, world_.scenes().active_file());
+    // Errors name the scene file and the field under "sky".
+    FileLoadContext ctx(world_, world_.scenes().active_file());
+    ctx.field_path.push("sky");
     Handle<Material> m;
     std::shared_ptr<Material> keep;
     if (read_material_value(*sky, ctx, m, keep)) sky_ = m, sky_keep_ = std::move(keep);
@@ -529,97 +514,41 @@ struct FieldCodec<MaterialSlot> {
     }
 };
 
-namespace {
-
-// A JSON object of NAME -> value, read entry by entry with the value's codec; a bad entry is
-// reported under its name and left out. Printed as {name: value, ...} in name order.
-template <class Owner, class V>
-FieldInfo map_field(std::string name, std::map<std::string, V, std::less<>> Owner::*member) {
-    using Map = std::map<std::string, V, std::less<>>;
-    FieldInfo f;
-    f.name = std::move(name);
-    f.read = [member](void* target, const nlohmann::json& j, LoadContext& ctx) {
-        if (!j.is_object()) return ctx.error("expected an object of names and values"), false;
-        Map out;
-        bool ok = true;
-        for (auto& [key, value] : j.items()) {
-            ctx.field_stack.push_back(key);
-            V item{};
-            if (FieldCodec<V>::read(item, value, ctx))
-                out.emplace(key, std::move(item));
-            else
-                ok = false;
-            ctx.field_stack.pop_back();
-        }
-        static_cast<Owner*>(target)->*member = std::move(out);
-        return ok;
-    };
-    f.print = [member](const void* target) {
-        const Map& m = static_cast<const Owner*>(target)->*member;
-        std::string s = "{";
-        for (auto& [key, value] : m) s += (s.size() > 1 ? ", " : "") + key + ": " + FieldCodec<V>::print(value);
-        return s + "}";
-    };
-    f.copy = [member](void* dst, const void* src, const CloneMap&) {
-        static_cast<Owner*>(dst)->*member = static_cast<const Owner*>(src)->*member;
-    };
-    return f;
-}
-
-// Adds a map field to a registered type; the type's objects are reached through their base
-// (Asset for assets, Component for components), as TypeBuilder does.
-template <class T, class Base, class V>
-void add_map_field(TypeInfo& info, std::string name, std::map<std::string, V, std::less<>> T::*member) {
-    if (info.field(name)) return;
-    FieldInfo f = map_field<T, V>(std::move(name), member);
-    auto read = f.read;
-    auto print = f.print;
-    auto copy = f.copy;
-    f.read = [read](void* t, const nlohmann::json& j, LoadContext& c) {
-        return read(static_cast<T*>(static_cast<Base*>(t)), j, c);
-    };
-    f.print = [print](const void* t) { return print(static_cast<const T*>(static_cast<const Base*>(t))); };
-    f.copy = [copy](void* d, const void* s, const CloneMap& m) {
-        copy(static_cast<T*>(static_cast<Base*>(d)), static_cast<const T*>(static_cast<const Base*>(s)), m);
-    };
-    info.fields.push_back(std::move(f));
-}
-
-} // namespace
-
 void register_models(TypeRegistry& registry) {
     auto material = registry.asset<Material>("Material");
-    material.field("color", &Material::color).field("emissionColor", &Material::emissionColor).field("keywords", &Material::keywords);
-    add_map_field<Material, Asset>(material.info(), "textures", &Material::textures);
-    add_map_field<Material, Asset>(material.info(), "floats", &Material::floats);
-    add_map_field<Material, Asset>(material.info(), "textureOffsets", &Material::textureOffsets);
-    add_map_field<Material, Asset>(material.info(), "colors", &Material::colors);
+    material.field(CW_MEMBER(Material, color))
+        .field(CW_MEMBER(Material, emissionColor))
+        .field(CW_MEMBER(Material, keywords))
+        .field(CW_MEMBER(Material, textures))
+        .field(CW_MEMBER(Material, floats))
+        .field(CW_MEMBER(Material, textureOffsets))
+        .field(CW_MEMBER(Material, colors));
 
     registry.component<MeshRenderer>("MeshRenderer")
-        .field("mesh", &MeshRenderer::mesh)
+        .field(CW_MEMBER(MeshRenderer, mesh))
         .field("materials", &Renderer::materialSlots);
 
     registry.component<Light>("Light")
-        .field("type", &Light::type)
+        .field(CW_MEMBER(Light, type))
         // In a scene entry "type" names the component, so scenes set the light's type as "lightType".
         .field("lightType", &Light::type)
-        .field("color", &Light::color)
-        .field("intensity", &Light::intensity)
-        .field("range", &Light::range)
-        .field("spotAngle", &Light::spotAngle);
+        .field(CW_MEMBER(Light, color))
+        .field(CW_MEMBER(Light, intensity))
+        .field(CW_MEMBER(Light, range))
+        .field(CW_MEMBER(Light, spotAngle));
 
     registry.component<Camera>("Camera")
-        .field("fieldOfView", &Camera::fieldOfView)
-        .field("nearClipPlane", &Camera::nearClipPlane)
-        .field("farClipPlane", &Camera::farClipPlane);
+        .field(CW_MEMBER(Camera, fieldOfView))
+        .field(CW_MEMBER(Camera, nearClipPlane))
+        .field(CW_MEMBER(Camera, farClipPlane));
 
     // `state` reads as the start state and prints the state that plays now (the start state until
     // another is played); a copy starts in the template's start state.
     auto animator = registry.component<Animator>("Animator");
-    animator.field("state", &Animator::state)
+    animator.field(CW_MEMBER(Animator, state))
         .print_as("state", [](const Animator& a) { return a.current_state(); })
-        .field("states", &Animator::states);
-    add_map_field<Animator, Component>(animator.info(), "parameters", &Animator::parameters);
+        .field(CW_MEMBER(Animator, states))
+        .field(CW_MEMBER(Animator, parameters));
     // Any other name is a bool parameter and prints as the animator reads it, "True" or "False"
     // (`Animator.reverse`); like get_bool, one the controller does not list reads false.
     animator.info().print_named_value = [](const Component& c, std::string_view name) -> std::optional<std::string> {

@@ -1,5 +1,6 @@
 // The UI model's component types with their scene field names.
 #include "engine/ui/ui.h"
+#include "engine/ui/ui_codec.h"
 #include "scene/reflect_build.h"
 
 namespace cw {
@@ -10,16 +11,6 @@ struct EnumNames<CanvasRenderMode> {
         {CanvasRenderMode::ScreenSpaceOverlay, "ScreenSpaceOverlay"},
         {CanvasRenderMode::ScreenSpaceCamera, "ScreenSpaceCamera"},
         {CanvasRenderMode::WorldSpace, "WorldSpace"},
-    };
-};
-
-template <>
-struct EnumNames<FontStyle> {
-    static constexpr std::pair<FontStyle, const char*> names[] = {
-        {FontStyle::Normal, "Normal"},
-        {FontStyle::Bold, "Bold"},
-        {FontStyle::Italic, "Italic"},
-        {FontStyle::BoldAndItalic, "BoldAndItalic"},
     };
 };
 
@@ -70,7 +61,7 @@ struct FieldCodec<PersistentCall> {
         if (!j.is_object()) return ctx.error(R"(expected {"object": "/Path", "call": "Type.Operation"})"), false;
         bool ok = true, has_object = false, has_call = false;
         for (auto& [key, value] : j.items()) {
-            ctx.field_stack.push_back(key);
+            auto at = ctx.field_path.at(key);
             if (key == "object") {
                 has_object = true;
                 ok = FieldCodec<ObjectRef>::read(v.object, value, ctx) && ok;
@@ -81,7 +72,6 @@ struct FieldCodec<PersistentCall> {
                 ctx.error("unknown field");
                 ok = false;
             }
-            ctx.field_stack.pop_back();
         }
         if (!has_object) ctx.error(R"(missing "object")"), ok = false;
         if (!has_call) ctx.error(R"(missing "call")"), ok = false;
@@ -129,14 +119,16 @@ namespace {
 
 template <class T>
 void graphic_fields(TypeBuilder<T>& b) {
-    b.field("color", &Graphic::color).field("size", &Graphic::size).field("raycastTarget", &Graphic::raycastTarget);
+    b.field(CW_MEMBER(Graphic, color))
+        .field(CW_MEMBER(Graphic, size))
+        .field(CW_MEMBER(Graphic, raycastTarget));
 }
 
 template <class T>
 void selectable_fields(TypeBuilder<T>& b) {
-    b.field("interactable", &Selectable::interactable)
-        .field("selectOnUp", &Selectable::selectOnUp)
-        .field("selectOnDown", &Selectable::selectOnDown);
+    b.field(CW_MEMBER(Selectable, interactable))
+        .field(CW_MEMBER(Selectable, selectOnUp))
+        .field(CW_MEMBER(Selectable, selectOnDown));
     graphic_fields(b);
 }
 
@@ -144,41 +136,41 @@ void selectable_fields(TypeBuilder<T>& b) {
 
 void register_ui(TypeRegistry& registry) {
     registry.component<Canvas>("Canvas")
-        .field("renderMode", &Canvas::renderMode)
-        .field("sortingOrder", &Canvas::sortingOrder);
+        .field(CW_MEMBER(Canvas, renderMode))
+        .field(CW_MEMBER(Canvas, sortingOrder));
 
     auto text = registry.component<Text>("Text");
-    text.field("text", &Text::text)
-        .field("font", &Text::font)
-        .field("fontStyle", &Text::fontStyle)
-        .field("fontSize", &Text::fontSize)
-        .field("alignment", &Text::alignment);
+    text.field(CW_MEMBER(Text, text))
+        .field(CW_MEMBER(Text, font))
+        .field(CW_MEMBER(Text, fontStyle))
+        .field(CW_MEMBER(Text, fontSize))
+        .field(CW_MEMBER(Text, alignment));
     graphic_fields(text);
 
     auto image = registry.component<Image>("Image");
     image.property<float>(
             "fillAmount", [](const Image& i) { return i.fill_amount(); },
             [](Image& i, float amount) { i.set_fill_amount(amount); })
-        .field("fillMethod", &Image::fillMethod)
-        .field("fillOrigin", &Image::fillOrigin)
-        .field("fillClockwise", &Image::fillClockwise)
-        .field("type", &Image::type)
+        .field(CW_MEMBER(Image, fillMethod))
+        .field(CW_MEMBER(Image, fillOrigin))
+        .field(CW_MEMBER(Image, fillClockwise))
+        .field(CW_MEMBER(Image, type))
         // In a scene entry "type" names the component, so scenes set the image type as
         // "imageType"; "type" is the name the field prints under.
         .field("imageType", &Image::type)
-        .field("sprite", &Image::sprite);
+        .field(CW_MEMBER(Image, sprite));
     graphic_fields(image);
 
     auto button = registry.component<Button>("Button");
-    button.field("onClick", &Button::onClick);
+    button.field(CW_MEMBER(Button, onClick));
     selectable_fields(button);
 
     auto field = registry.component<InputField>("InputField");
     field.property<std::string>(
             "text", [](const InputField& f) { return f.text; },
             [](InputField& f, const std::string& value) { f.set_text(value); })
-        .field("characterLimit", &InputField::characterLimit)
-        .field("contentType", &InputField::contentType)
+        .field(CW_MEMBER(InputField, characterLimit))
+        .field(CW_MEMBER(InputField, contentType))
         // A password field prints what the screen shows, a dot per character, so that neither a
         // script's print nor the inspector ever shows a typed code; a message the game put there
         // (the wrong-code notice) prints as text.
@@ -188,8 +180,8 @@ void register_ui(TypeRegistry& registry) {
     // The value keeps within min..max (rounded for whole numbers): it is set after the bounds,
     // and switching to whole numbers rounds it.
     auto slider = registry.component<Slider>("Slider");
-    slider.field("minValue", &Slider::minValue)
-        .field("maxValue", &Slider::maxValue)
+    slider.field(CW_MEMBER(Slider, minValue))
+        .field(CW_MEMBER(Slider, maxValue))
         .property<bool>(
             "wholeNumbers", [](const Slider& s) { return s.wholeNumbers; },
             [](Slider& s, bool whole) {
@@ -201,11 +193,11 @@ void register_ui(TypeRegistry& registry) {
     selectable_fields(slider);
 
     registry.component<EventTrigger>("EventTrigger")
-        .field("pointerEnter", &EventTrigger::pointerEnter)
-        .field("pointerExit", &EventTrigger::pointerExit)
-        .field("pointerDown", &EventTrigger::pointerDown)
-        .field("pointerUp", &EventTrigger::pointerUp)
-        .field("pointerClick", &EventTrigger::pointerClick);
+        .field(CW_MEMBER(EventTrigger, pointerEnter))
+        .field(CW_MEMBER(EventTrigger, pointerExit))
+        .field(CW_MEMBER(EventTrigger, pointerDown))
+        .field(CW_MEMBER(EventTrigger, pointerUp))
+        .field(CW_MEMBER(EventTrigger, pointerClick));
 }
 
 } // namespace cw

@@ -12,54 +12,54 @@ namespace cw {
 void register_counting(TypeRegistry& registry) {
     // Countdowns.
     registry.component<Timer>("Timer")
-        .field("timeRemaining", &Timer::timeRemaining)
-        .field("timerIsRunning", &Timer::timerIsRunning)
-        .field("timeText", &Timer::timeText)
-        .field("zeitAbgelaufenText", &Timer::zeitAbgelaufenText)
-        .field("sounddata", &Timer::sounddata)
-        .operation("StartTimer", &Timer::StartTimer)
-        .operation("StopTimer", &Timer::StopTimer);
+        .field(CW_MEMBER(Timer, timeRemaining))
+        .field(CW_MEMBER(Timer, timerIsRunning))
+        .field(CW_MEMBER(Timer, timeText))
+        .field(CW_MEMBER(Timer, zeitAbgelaufenText))
+        .field(CW_MEMBER(Timer, sounddata))
+        .operation(CW_MEMBER(Timer, StartTimer))
+        .operation(CW_MEMBER(Timer, StopTimer));
     registry.component<TimerZaehlungAutos>("TimerZaehlungAutos")
-        .field("textDisplay", &TimerZaehlungAutos::textDisplay)
-        .field("secondsLeft", &TimerZaehlungAutos::secondsLeft)
-        .field("takingAway", &TimerZaehlungAutos::takingAway);
+        .field(CW_MEMBER(TimerZaehlungAutos, textDisplay))
+        .field(CW_MEMBER(TimerZaehlungAutos, secondsLeft))
+        .field(CW_MEMBER(TimerZaehlungAutos, takingAway));
 
     // Counter mode and counters.
     registry.component<ActivateCounterMode>("ActivateCounterMode")
-        .field("MyScript", &ActivateCounterMode::MyScript)
-        .field("sounddata", &ActivateCounterMode::sounddata)
-        .field("AButton", &ActivateCounterMode::AButton)
-        .field("BButton", &ActivateCounterMode::BButton)
-        .field("StartText", &ActivateCounterMode::StartText);
+        .field(CW_MEMBER(ActivateCounterMode, MyScript))
+        .field(CW_MEMBER(ActivateCounterMode, sounddata))
+        .field(CW_MEMBER(ActivateCounterMode, AButton))
+        .field(CW_MEMBER(ActivateCounterMode, BButton))
+        .field(CW_MEMBER(ActivateCounterMode, StartText));
     registry.component<CounterController>("CounterController")
-        .field("counterText", &CounterController::counterText)
-        .field("increaseAction", &CounterController::increaseAction)
-        .field("decreaseAction", &CounterController::decreaseAction)
-        .field("counter", &CounterController::counter);
+        .field(CW_MEMBER(CounterController, counterText))
+        .field(CW_MEMBER(CounterController, increaseAction))
+        .field(CW_MEMBER(CounterController, decreaseAction))
+        .field(CW_MEMBER(CounterController, counter));
     registry.component<CarCounter>("CarCounter")
-        .field("autoanzahl", &CarCounter::autoanzahl)
-        .field("autoanzahlText", &CarCounter::autoanzahlText)
-        .field("Trigger", &CarCounter::Trigger)
-        .field("Grip", &CarCounter::Grip)
-        .field("triggerButtonPressed", &CarCounter::triggerButtonPressed)
-        .field("gripButtonPressed", &CarCounter::gripButtonPressed)
-        .operation("CheckForZero", &CarCounter::CheckForZero);
+        .field(CW_MEMBER(CarCounter, autoanzahl))
+        .field(CW_MEMBER(CarCounter, autoanzahlText))
+        .field(CW_MEMBER(CarCounter, Trigger))
+        .field(CW_MEMBER(CarCounter, Grip))
+        .field(CW_MEMBER(CarCounter, triggerButtonPressed))
+        .field(CW_MEMBER(CarCounter, gripButtonPressed))
+        .operation(CW_MEMBER(CarCounter, CheckForZero));
     registry.component<CounterActivateAndReset>("CounterActivateAndReset")
-        .field("timerSkript", &CounterActivateAndReset::timerSkript)
-        .field("counterText", &CounterActivateAndReset::counterText)
-        .field("controllerSkript", &CounterActivateAndReset::controllerSkript)
-        .operation("StartTimer", &CounterActivateAndReset::StartTimer)
-        .operation("ResetCounting", &CounterActivateAndReset::ResetCounting);
+        .field(CW_MEMBER(CounterActivateAndReset, timerSkript))
+        .field(CW_MEMBER(CounterActivateAndReset, counterText))
+        .field(CW_MEMBER(CounterActivateAndReset, controllerSkript))
+        .operation(CW_MEMBER(CounterActivateAndReset, StartTimer))
+        .operation(CW_MEMBER(CounterActivateAndReset, ResetCounting));
     registry.component<CountActivator>("CountActivator")
-        .field("textfeld", &CountActivator::textfeld)
-        .field("textfeldBeginnen", &CountActivator::textfeldBeginnen);
+        .field(CW_MEMBER(CountActivator, textfeld))
+        .field(CW_MEMBER(CountActivator, textfeldBeginnen));
 
     // Zones.
     registry.component<ChairCarCounter>("ChairCarCounter")
-        .field("lampe", &ChairCarCounter::lampe)
-        .field("aufgabenText", &ChairCarCounter::aufgabenText)
-        .field("otherGameobject", &ChairCarCounter::otherGameobject);
-    registry.component<detectTrain>("detectTrain").field("trainBlocker", &detectTrain::trainBlocker);
+        .field(CW_MEMBER(ChairCarCounter, lampe))
+        .field(CW_MEMBER(ChairCarCounter, aufgabenText))
+        .field(CW_MEMBER(ChairCarCounter, otherGameobject));
+    registry.component<detectTrain>("detectTrain").field(CW_MEMBER(detectTrain, trainBlocker));
 }
 
 } // namespace cw

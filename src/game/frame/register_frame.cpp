@@ -12,132 +12,132 @@ namespace cw {
 
 void register_frame(TypeRegistry& registry) {
     // Access-code gate and on-screen keyboard.
-    registry.component<LoadOnEnter>("LoadOnEnter").field("inputText", &LoadOnEnter::inputText);
+    registry.component<LoadOnEnter>("LoadOnEnter").field(CW_MEMBER(LoadOnEnter, inputText));
     registry.component<LoadMainMenuPW>("LoadMainMenuPW")
-        .field("inputText", &LoadMainMenuPW::inputText)
-        .operation("HauptmenuLoader", &LoadMainMenuPW::HauptmenuLoader);
+        .field(CW_MEMBER(LoadMainMenuPW, inputText))
+        .operation(CW_MEMBER(LoadMainMenuPW, HauptmenuLoader));
     registry.component<LoadKeyboardLayout>("LoadKeyboardLayout")
-        .field("keyboardLayout", &LoadKeyboardLayout::keyboardLayout)
-        .field("objectsCanvas", &LoadKeyboardLayout::objectsCanvas)
-        .field("klichmichPfeil", &LoadKeyboardLayout::klichmichPfeil)
-        .operation("KeyBoardLoader", &LoadKeyboardLayout::KeyBoardLoader);
+        .field(CW_MEMBER(LoadKeyboardLayout, keyboardLayout))
+        .field(CW_MEMBER(LoadKeyboardLayout, objectsCanvas))
+        .field(CW_MEMBER(LoadKeyboardLayout, klichmichPfeil))
+        .operation(CW_MEMBER(LoadKeyboardLayout, KeyBoardLoader));
     registry.component<OnScreenKeyboard>("OnScreenKeyboard")
-        .field("inputField", &OnScreenKeyboard::inputField)
-        .field("keyTemplate", &OnScreenKeyboard::keyTemplate)
-        .field("confirmButton", &OnScreenKeyboard::confirmButton)
-        .field("rows", &OnScreenKeyboard::rows)
-        .field("upperCase", &OnScreenKeyboard::upperCase)
-        .operation("Shift", &OnScreenKeyboard::Shift)
-        .operation("Backspace", &OnScreenKeyboard::Backspace)
-        .operation("Confirm", &OnScreenKeyboard::Confirm);
+        .field(CW_MEMBER(OnScreenKeyboard, inputField))
+        .field(CW_MEMBER(OnScreenKeyboard, keyTemplate))
+        .field(CW_MEMBER(OnScreenKeyboard, confirmButton))
+        .field(CW_MEMBER(OnScreenKeyboard, rows))
+        .field(CW_MEMBER(OnScreenKeyboard, upperCase))
+        .operation(CW_MEMBER(OnScreenKeyboard, Shift))
+        .operation(CW_MEMBER(OnScreenKeyboard, Backspace))
+        .operation(CW_MEMBER(OnScreenKeyboard, Confirm));
 
     // On-screen button loaders.
     registry.component<LoadGegenwartMall>("LoadGegenwartMall")
-        .operation("MallSceneLoader", &LoadGegenwartMall::MallSceneLoader);
+        .operation(CW_MEMBER(LoadGegenwartMall, MallSceneLoader));
     registry.component<LoadIstzustand>("LoadIstzustand")
-        .field("inputText", &LoadIstzustand::inputText)
-        .operation("IstzustandLoader", &LoadIstzustand::IstzustandLoader);
+        .field(CW_MEMBER(LoadIstzustand, inputText))
+        .operation(CW_MEMBER(LoadIstzustand, IstzustandLoader));
     registry.component<LoadSmartCity>("LoadSmartCity")
-        .field("inputText", &LoadSmartCity::inputText)
-        .operation("SmartCityLoader", &LoadSmartCity::SmartCityLoader);
+        .field(CW_MEMBER(LoadSmartCity, inputText))
+        .operation(CW_MEMBER(LoadSmartCity, SmartCityLoader));
 
     // Controller-button loaders.
     registry.component<LoadMainMenu>("LoadMainMenu")
-        .field("primaryButton", &LoadMainMenu::primaryButton)
-        .field("secondaryButton", &LoadMainMenu::secondaryButton);
+        .field(CW_MEMBER(LoadMainMenu, primaryButton))
+        .field(CW_MEMBER(LoadMainMenu, secondaryButton));
     registry.component<LoadMallScene>("LoadMallScene")
-        .field("primaryButton", &LoadMallScene::primaryButton)
-        .field("secondaryButton", &LoadMallScene::secondaryButton);
+        .field(CW_MEMBER(LoadMallScene, primaryButton))
+        .field(CW_MEMBER(LoadMallScene, secondaryButton));
     registry.component<LoadSceneWithName>("LoadSceneWithName")
-        .field("primaryButton", &LoadSceneWithName::primaryButton);
-    registry.component<LoadSmartLiving>("LoadSmartLiving").field("primaryButton", &LoadSmartLiving::primaryButton);
+        .field(CW_MEMBER(LoadSceneWithName, primaryButton));
+    registry.component<LoadSmartLiving>("LoadSmartLiving").field(CW_MEMBER(LoadSmartLiving, primaryButton));
     registry.component<LoadSceneMaßnahmen>("LoadSceneMaßnahmen")
-        .field("triggerButton", &LoadSceneMaßnahmen::triggerButton);
+        .field(CW_MEMBER(LoadSceneMaßnahmen, triggerButton));
     registry.component<LoadTwoScenesByName>("LoadTwoScenesByName")
-        .field("primaryButton", &LoadTwoScenesByName::primaryButton)
-        .field("secondaryButton", &LoadTwoScenesByName::secondaryButton)
-        .field("firstScene", &LoadTwoScenesByName::firstScene)
-        .field("secondScene", &LoadTwoScenesByName::secondScene);
+        .field(CW_MEMBER(LoadTwoScenesByName, primaryButton))
+        .field(CW_MEMBER(LoadTwoScenesByName, secondaryButton))
+        .field(CW_MEMBER(LoadTwoScenesByName, firstScene))
+        .field(CW_MEMBER(LoadTwoScenesByName, secondScene));
 
     // Keys and contacts.
     registry.component<LoadSceneOnCollision>("LoadSceneOnCollision")
-        .field("sceneName", &LoadSceneOnCollision::sceneName);
+        .field(CW_MEMBER(LoadSceneOnCollision, sceneName));
     registry.component<BackButtonSceneLoad>("BackButtonSceneLoad")
-        .field("tastenCode", &BackButtonSceneLoad::tastenCode)
-        .field("szenenName", &BackButtonSceneLoad::szenenName);
+        .field(CW_MEMBER(BackButtonSceneLoad, tastenCode))
+        .field(CW_MEMBER(BackButtonSceneLoad, szenenName));
     registry.component<LoadKeyOnCertainPress>("LoadKeyOnCertainPress")
-        .field("toggleKey", &LoadKeyOnCertainPress::toggleKey)
-        .field("sceneToLoad", &LoadKeyOnCertainPress::sceneToLoad);
+        .field(CW_MEMBER(LoadKeyOnCertainPress, toggleKey))
+        .field(CW_MEMBER(LoadKeyOnCertainPress, sceneToLoad));
     registry.component<LoadSceneOnKeyPress>("LoadSceneOnKeyPress")
-        .field("sceneToLoad", &LoadSceneOnKeyPress::sceneToLoad);
+        .field(CW_MEMBER(LoadSceneOnKeyPress, sceneToLoad));
 
     // Loading screens.
-    registry.component<LoadingScreen>("LoadingScreen").field("_progressBar", &LoadingScreen::_progressBar);
-    registry.component<LoadingScreenSC>("LoadingScreenSC").field("_progressBar", &LoadingScreenSC::_progressBar);
-    registry.component<LoadingScreenIS>("LoadingScreenIS").field("_progressBar", &LoadingScreenIS::_progressBar);
+    registry.component<LoadingScreen>("LoadingScreen").field(CW_MEMBER(LoadingScreen, _progressBar));
+    registry.component<LoadingScreenSC>("LoadingScreenSC").field(CW_MEMBER(LoadingScreenSC, _progressBar));
+    registry.component<LoadingScreenIS>("LoadingScreenIS").field(CW_MEMBER(LoadingScreenIS, _progressBar));
 
     // Return to menu and quit.
     registry.component<BacktoMenu>("BacktoMenu")
-        .field("Grip", &BacktoMenu::Grip)
-        .field("Primary", &BacktoMenu::Primary)
-        .field("gripButtonPressed", &BacktoMenu::gripButtonPressed)
-        .field("primaryButtonPressed", &BacktoMenu::primaryButtonPressed)
-        .operation("CheckForMenu", &BacktoMenu::CheckForMenu)
-        .operation("DestroyDialogueManager", &BacktoMenu::DestroyDialogueManager);
+        .field(CW_MEMBER(BacktoMenu, Grip))
+        .field(CW_MEMBER(BacktoMenu, Primary))
+        .field(CW_MEMBER(BacktoMenu, gripButtonPressed))
+        .field(CW_MEMBER(BacktoMenu, primaryButtonPressed))
+        .operation(CW_MEMBER(BacktoMenu, CheckForMenu))
+        .operation(CW_MEMBER(BacktoMenu, DestroyDialogueManager));
     registry.component<BacktoMenuMobility>("BacktoMenuMobility")
-        .field("Grip", &BacktoMenuMobility::Grip)
-        .field("Primary", &BacktoMenuMobility::Primary)
-        .field("gripButtonPressed", &BacktoMenuMobility::gripButtonPressed)
-        .field("primaryButtonPressed", &BacktoMenuMobility::primaryButtonPressed)
-        .field("gripButtonPressedTime", &BacktoMenuMobility::gripButtonPressedTime)
-        .field("primaryButtonPressedTime", &BacktoMenuMobility::primaryButtonPressedTime)
-        .field("timeWindow", &BacktoMenuMobility::timeWindow)
-        .operation("CheckForMenu", &BacktoMenuMobility::CheckForMenu);
+        .field(CW_MEMBER(BacktoMenuMobility, Grip))
+        .field(CW_MEMBER(BacktoMenuMobility, Primary))
+        .field(CW_MEMBER(BacktoMenuMobility, gripButtonPressed))
+        .field(CW_MEMBER(BacktoMenuMobility, primaryButtonPressed))
+        .field(CW_MEMBER(BacktoMenuMobility, gripButtonPressedTime))
+        .field(CW_MEMBER(BacktoMenuMobility, primaryButtonPressedTime))
+        .field(CW_MEMBER(BacktoMenuMobility, timeWindow))
+        .operation(CW_MEMBER(BacktoMenuMobility, CheckForMenu));
     registry.component<QuitGame>("QuitGame")
-        .field("Grip", &QuitGame::Grip)
-        .field("Secondary", &QuitGame::Secondary)
-        .field("gripButtonPressed", &QuitGame::gripButtonPressed)
-        .field("secondaryButtonPressed", &QuitGame::secondaryButtonPressed)
-        .field("gripButtonPressedTime", &QuitGame::gripButtonPressedTime)
-        .field("secondaryButtonPressedTime", &QuitGame::secondaryButtonPressedTime)
-        .field("timeWindow", &QuitGame::timeWindow)
-        .operation("CheckForQuit", &QuitGame::CheckForQuit);
+        .field(CW_MEMBER(QuitGame, Grip))
+        .field(CW_MEMBER(QuitGame, Secondary))
+        .field(CW_MEMBER(QuitGame, gripButtonPressed))
+        .field(CW_MEMBER(QuitGame, secondaryButtonPressed))
+        .field(CW_MEMBER(QuitGame, gripButtonPressedTime))
+        .field(CW_MEMBER(QuitGame, secondaryButtonPressedTime))
+        .field(CW_MEMBER(QuitGame, timeWindow))
+        .operation(CW_MEMBER(QuitGame, CheckForQuit));
     registry.component<LoadMallMenu>("LoadMallMenu")
-        .field("secondaryButton", &LoadMallMenu::secondaryButton)
-        .operation("DestroyDialogueManager", &LoadMallMenu::DestroyDialogueManager);
+        .field(CW_MEMBER(LoadMallMenu, secondaryButton))
+        .operation(CW_MEMBER(LoadMallMenu, DestroyDialogueManager));
     registry.component<LoadMainMenuWebGL>("LoadMainMenuWebGL")
-        .operation("DestroyDialogueManager", &LoadMainMenuWebGL::DestroyDialogueManager);
+        .operation(CW_MEMBER(LoadMainMenuWebGL, DestroyDialogueManager));
     registry.component<Quit>("Quit")
-        .field("sceneToLoad", &Quit::sceneToLoad)
-        .operation("DestroyDialogueManager", &Quit::DestroyDialogueManager);
+        .field(CW_MEMBER(Quit, sceneToLoad))
+        .operation(CW_MEMBER(Quit, DestroyDialogueManager));
 
     // Environment reset.
     registry.component<ResetEnvironment>("ResetEnvironment")
-        .field("Trigger", &ResetEnvironment::Trigger)
-        .field("Primary", &ResetEnvironment::Primary)
-        .field("Secondary", &ResetEnvironment::Secondary)
-        .field("triggerButtonPressed", &ResetEnvironment::triggerButtonPressed)
-        .field("primaryButtonPressed", &ResetEnvironment::primaryButtonPressed)
-        .field("secondaryButtonPressed", &ResetEnvironment::secondaryButtonPressed)
-        .operation("CheckForReset", &ResetEnvironment::CheckForReset);
+        .field(CW_MEMBER(ResetEnvironment, Trigger))
+        .field(CW_MEMBER(ResetEnvironment, Primary))
+        .field(CW_MEMBER(ResetEnvironment, Secondary))
+        .field(CW_MEMBER(ResetEnvironment, triggerButtonPressed))
+        .field(CW_MEMBER(ResetEnvironment, primaryButtonPressed))
+        .field(CW_MEMBER(ResetEnvironment, secondaryButtonPressed))
+        .operation(CW_MEMBER(ResetEnvironment, CheckForReset));
     registry.component<ResetEnvironmentSmartCity>("ResetEnvironmentSmartCity")
-        .field("Trigger", &ResetEnvironmentSmartCity::Trigger)
-        .field("Primary", &ResetEnvironmentSmartCity::Primary)
-        .field("Secondary", &ResetEnvironmentSmartCity::Secondary)
-        .field("triggerButtonPressed", &ResetEnvironmentSmartCity::triggerButtonPressed)
-        .field("primaryButtonPressed", &ResetEnvironmentSmartCity::primaryButtonPressed)
-        .field("secondaryButtonPressed", &ResetEnvironmentSmartCity::secondaryButtonPressed)
-        .operation("CheckForReset", &ResetEnvironmentSmartCity::CheckForReset);
+        .field(CW_MEMBER(ResetEnvironmentSmartCity, Trigger))
+        .field(CW_MEMBER(ResetEnvironmentSmartCity, Primary))
+        .field(CW_MEMBER(ResetEnvironmentSmartCity, Secondary))
+        .field(CW_MEMBER(ResetEnvironmentSmartCity, triggerButtonPressed))
+        .field(CW_MEMBER(ResetEnvironmentSmartCity, primaryButtonPressed))
+        .field(CW_MEMBER(ResetEnvironmentSmartCity, secondaryButtonPressed))
+        .operation(CW_MEMBER(ResetEnvironmentSmartCity, CheckForReset));
 
     // Start-up services.
     registry.component<Gesundheitshinweise>("Gesundheitshinweise")
-        .field("Hinweis", &Gesundheitshinweise::Hinweis)
-        .field("hinweisImage", &Gesundheitshinweise::hinweisImage);
-    registry.component<StartPosition>("StartPosition").field("desiredPosition", &StartPosition::desiredPosition);
+        .field(CW_MEMBER(Gesundheitshinweise, Hinweis))
+        .field(CW_MEMBER(Gesundheitshinweise, hinweisImage));
+    registry.component<StartPosition>("StartPosition").field(CW_MEMBER(StartPosition, desiredPosition));
     registry.component<WriteTimeToCsv>("WriteTimeToCsv")
-        .operation("TextdateiErstellen", &WriteTimeToCsv::TextdateiErstellen);
+        .operation(CW_MEMBER(WriteTimeToCsv, TextdateiErstellen));
     registry.component<DisableAnalytics>("DisableAnalytics")
-        .operation("DisableAnyliticsAtRuntime", &DisableAnalytics::DisableAnyliticsAtRuntime);
+        .operation(CW_MEMBER(DisableAnalytics, DisableAnyliticsAtRuntime));
 }
 
 } // namespace cw

@@ -11,13 +11,13 @@
 namespace cw {
 
 void GameObjectValuePair::describe(RecordFields<GameObjectValuePair>& r) {
-    r.field("targetObject", &GameObjectValuePair::targetObject).field("value", &GameObjectValuePair::value);
+    r.field(CW_MEMBER(GameObjectValuePair, targetObject)).field(CW_MEMBER(GameObjectValuePair, value));
 }
 
 void ButtonGameObjectPair::describe(RecordFields<ButtonGameObjectPair>& r) {
-    r.field("button", &ButtonGameObjectPair::button)
-        .field("targetObject", &ButtonGameObjectPair::targetObject)
-        .field("valueChange", &ButtonGameObjectPair::valueChange);
+    r.field(CW_MEMBER(ButtonGameObjectPair, button))
+        .field(CW_MEMBER(ButtonGameObjectPair, targetObject))
+        .field(CW_MEMBER(ButtonGameObjectPair, valueChange));
 }
 
 namespace {
@@ -29,108 +29,109 @@ void register_measures(TypeRegistry& registry) {
     // The budget model. The holder's costs are fixed: not a scene field. The charts read the
     // holder's values and their running sums as five numbers each.
     registry.component<WerteAuswertungHolder>("WerteAuswertungHolder")
-        .field_with("werteArray", &WerteAuswertungHolder::werteArray, read_n_numbers<kMeasureCount>, print_numbers)
-        .field("massnahmenArray", &WerteAuswertungHolder::massnahmenArray)
-        .field("kameraHalb", &WerteAuswertungHolder::kameraHalb)
-        .field("gruenHalb", &WerteAuswertungHolder::gruenHalb)
-        .field("solarHalb", &WerteAuswertungHolder::solarHalb);
+        .field_with(CW_MEMBER(WerteAuswertungHolder, werteArray), read_n_numbers<kMeasureCount>,
+                    print_numbers)
+        .field(CW_MEMBER(WerteAuswertungHolder, massnahmenArray))
+        .field(CW_MEMBER(WerteAuswertungHolder, kameraHalb))
+        .field(CW_MEMBER(WerteAuswertungHolder, gruenHalb))
+        .field(CW_MEMBER(WerteAuswertungHolder, solarHalb));
     registry.component<MassnahmeAllesNichtsHalb>("MassnahmeAllesNichtsHalb")
-        .field("tastenCode", &MassnahmeAllesNichtsHalb::tastenCode)
-        .field("kostenMassnahme", &MassnahmeAllesNichtsHalb::kostenMassnahme)
-        .field("werteSkript", &MassnahmeAllesNichtsHalb::werteSkript)
-        .field("massnahmenHalter", &MassnahmeAllesNichtsHalb::massnahmenHalter)
-        .field("massnahmenHalterHalb", &MassnahmeAllesNichtsHalb::massnahmenHalterHalb)
-        .field("symbolActiv", &MassnahmeAllesNichtsHalb::symbolActiv)
-        .field("symbolInactiv", &MassnahmeAllesNichtsHalb::symbolInactiv)
-        .field("symbolHalb", &MassnahmeAllesNichtsHalb::symbolHalb)
-        .field("backgroundBalkenImage", &MassnahmeAllesNichtsHalb::backgroundBalkenImage)
-        .field_with("tastenDruckZahler", &MassnahmeAllesNichtsHalb::tastenDruckZahler, read_press_count, print_int);
+        .field(CW_MEMBER(MassnahmeAllesNichtsHalb, tastenCode))
+        .field(CW_MEMBER(MassnahmeAllesNichtsHalb, kostenMassnahme))
+        .field(CW_MEMBER(MassnahmeAllesNichtsHalb, werteSkript))
+        .field(CW_MEMBER(MassnahmeAllesNichtsHalb, massnahmenHalter))
+        .field(CW_MEMBER(MassnahmeAllesNichtsHalb, massnahmenHalterHalb))
+        .field(CW_MEMBER(MassnahmeAllesNichtsHalb, symbolActiv))
+        .field(CW_MEMBER(MassnahmeAllesNichtsHalb, symbolInactiv))
+        .field(CW_MEMBER(MassnahmeAllesNichtsHalb, symbolHalb))
+        .field(CW_MEMBER(MassnahmeAllesNichtsHalb, backgroundBalkenImage))
+        .field_with(CW_MEMBER(MassnahmeAllesNichtsHalb, tastenDruckZahler), read_press_count, print_int);
     registry.component<BudgetCounter>("BudgetCounter")
-        .field("budgetCount", &BudgetCounter::budgetCount)
-        .field("currentNumber", &BudgetCounter::currentNumber)
-        .field("werteSkript", &BudgetCounter::werteSkript);
+        .field(CW_MEMBER(BudgetCounter, budgetCount))
+        .field(CW_MEMBER(BudgetCounter, currentNumber))
+        .field(CW_MEMBER(BudgetCounter, werteSkript));
 
     // Activation and the key-driven pie.
     registry.component<activateMassnahmen>("activateMassnahmen")
-        .field("tastenCode", &activateMassnahmen::tastenCode)
-        .field("kostenMassnahme", &activateMassnahmen::kostenMassnahme)
-        .field("budgetCount", &activateMassnahmen::budgetCount)
-        .field("werteSkript", &activateMassnahmen::werteSkript)
-        .field("massnahmenHalter", &activateMassnahmen::massnahmenHalter)
-        .field("symbolActiv", &activateMassnahmen::symbolActiv)
-        .field("symbolInactiv", &activateMassnahmen::symbolInactiv)
-        .field("backgroundBalken", &activateMassnahmen::backgroundBalken)
-        .field("deactivationTime", &activateMassnahmen::deactivationTime)
-        .field("endwertCount", &activateMassnahmen::endwertCount);
+        .field(CW_MEMBER(activateMassnahmen, tastenCode))
+        .field(CW_MEMBER(activateMassnahmen, kostenMassnahme))
+        .field(CW_MEMBER(activateMassnahmen, budgetCount))
+        .field(CW_MEMBER(activateMassnahmen, werteSkript))
+        .field(CW_MEMBER(activateMassnahmen, massnahmenHalter))
+        .field(CW_MEMBER(activateMassnahmen, symbolActiv))
+        .field(CW_MEMBER(activateMassnahmen, symbolInactiv))
+        .field(CW_MEMBER(activateMassnahmen, backgroundBalken))
+        .field(CW_MEMBER(activateMassnahmen, deactivationTime))
+        .field(CW_MEMBER(activateMassnahmen, endwertCount));
     registry.component<ActivateauswertungNEU>("ActivateauswertungNEU")
-        .field("piePartSicherheit", &ActivateauswertungNEU::piePartSicherheit)
-        .field("piePartGruenung", &ActivateauswertungNEU::piePartGruenung)
-        .field("piePartAbfall", &ActivateauswertungNEU::piePartAbfall)
-        .field("piePartSolar", &ActivateauswertungNEU::piePartSolar)
-        .field("piePartBeleuchtung", &ActivateauswertungNEU::piePartBeleuchtung)
-        .field("nameMassnahme", &ActivateauswertungNEU::nameMassnahme)
-        .field("kostenMassnahme", &ActivateauswertungNEU::kostenMassnahme)
-        .field("tastenCode", &ActivateauswertungNEU::tastenCode)
-        .field_with("tastenDruckZahler", &ActivateauswertungNEU::tastenDruckZahler, read_press_count, print_int);
+        .field(CW_MEMBER(ActivateauswertungNEU, piePartSicherheit))
+        .field(CW_MEMBER(ActivateauswertungNEU, piePartGruenung))
+        .field(CW_MEMBER(ActivateauswertungNEU, piePartAbfall))
+        .field(CW_MEMBER(ActivateauswertungNEU, piePartSolar))
+        .field(CW_MEMBER(ActivateauswertungNEU, piePartBeleuchtung))
+        .field(CW_MEMBER(ActivateauswertungNEU, nameMassnahme))
+        .field(CW_MEMBER(ActivateauswertungNEU, kostenMassnahme))
+        .field(CW_MEMBER(ActivateauswertungNEU, tastenCode))
+        .field_with(CW_MEMBER(ActivateauswertungNEU, tastenDruckZahler), read_press_count, print_int);
     registry.component<ActivateMassnahmenInfo>("ActivateMassnahmenInfo")
-        .field("tastenCode", &ActivateMassnahmenInfo::tastenCode)
-        .field("massnahmenHalter", &ActivateMassnahmenInfo::massnahmenHalter)
-        .field("symbolActiv", &ActivateMassnahmenInfo::symbolActiv)
-        .field("symbolInactiv", &ActivateMassnahmenInfo::symbolInactiv)
-        .field("infoTafel", &ActivateMassnahmenInfo::infoTafel);
+        .field(CW_MEMBER(ActivateMassnahmenInfo, tastenCode))
+        .field(CW_MEMBER(ActivateMassnahmenInfo, massnahmenHalter))
+        .field(CW_MEMBER(ActivateMassnahmenInfo, symbolActiv))
+        .field(CW_MEMBER(ActivateMassnahmenInfo, symbolInactiv))
+        .field(CW_MEMBER(ActivateMassnahmenInfo, infoTafel));
     registry.component<CheckMassnahmenActivate>("CheckMassnahmenActivate")
-        .field("objectsToCheck", &CheckMassnahmenActivate::objectsToCheck)
-        .field("objectToActivate", &CheckMassnahmenActivate::objectToActivate)
-        .field("objectToDeactivate", &CheckMassnahmenActivate::objectToDeactivate);
+        .field(CW_MEMBER(CheckMassnahmenActivate, objectsToCheck))
+        .field(CW_MEMBER(CheckMassnahmenActivate, objectToActivate))
+        .field(CW_MEMBER(CheckMassnahmenActivate, objectToDeactivate));
 
     // Budget pies from dialogue variables, and the value counters.
     registry.component<PieChartBudgetControl>("PieChartBudgetControl")
-        .field("piePartBudget", &PieChartBudgetControl::piePartBudget)
-        .field("piechart1Num", &PieChartBudgetControl::piechart1Num);
+        .field(CW_MEMBER(PieChartBudgetControl, piePartBudget))
+        .field(CW_MEMBER(PieChartBudgetControl, piechart1Num));
     registry.component<pieChartControl>("pieChartControl")
-        .field("piePart1", &pieChartControl::piePart1)
-        .field("piePart2", &pieChartControl::piePart2)
-        .field("piePart3", &pieChartControl::piePart3)
-        .field("piePart4", &pieChartControl::piePart4)
-        .field("piePart5", &pieChartControl::piePart5)
-        .field("piechart1Num", &pieChartControl::piechart1Num)
-        .field("piechart2Num", &pieChartControl::piechart2Num)
-        .field("piechart3Num", &pieChartControl::piechart3Num)
-        .field("piechart4Num", &pieChartControl::piechart4Num)
-        .field("piechart5Num", &pieChartControl::piechart5Num);
+        .field(CW_MEMBER(pieChartControl, piePart1))
+        .field(CW_MEMBER(pieChartControl, piePart2))
+        .field(CW_MEMBER(pieChartControl, piePart3))
+        .field(CW_MEMBER(pieChartControl, piePart4))
+        .field(CW_MEMBER(pieChartControl, piePart5))
+        .field(CW_MEMBER(pieChartControl, piechart1Num))
+        .field(CW_MEMBER(pieChartControl, piechart2Num))
+        .field(CW_MEMBER(pieChartControl, piechart3Num))
+        .field(CW_MEMBER(pieChartControl, piechart4Num))
+        .field(CW_MEMBER(pieChartControl, piechart5Num));
     registry.component<GameObjectValueManager>("GameObjectValueManager")
-        .field("gameObjectValuePairs", &GameObjectValueManager::gameObjectValuePairs)
-        .field("counterText", &GameObjectValueManager::counterText)
-        .field("currentValue", &GameObjectValueManager::currentValue);
+        .field(CW_MEMBER(GameObjectValueManager, gameObjectValuePairs))
+        .field(CW_MEMBER(GameObjectValueManager, counterText))
+        .field(CW_MEMBER(GameObjectValueManager, currentValue));
     registry.component<SpecificToggleGameObjectWithCounter>("SpecificToggleGameObjectWithCounter")
-        .field("buttonGameObjectPairs", &SpecificToggleGameObjectWithCounter::buttonGameObjectPairs)
-        .field("counterText", &SpecificToggleGameObjectWithCounter::counterText)
-        .field("currentValue", &SpecificToggleGameObjectWithCounter::currentValue);
+        .field(CW_MEMBER(SpecificToggleGameObjectWithCounter, buttonGameObjectPairs))
+        .field(CW_MEMBER(SpecificToggleGameObjectWithCounter, counterText))
+        .field(CW_MEMBER(SpecificToggleGameObjectWithCounter, currentValue));
 
     // Evaluation charts.
     registry.component<ActivateAuswertung>("ActivateAuswertung")
-        .field("auswertungsObjekt", &ActivateAuswertung::auswertungsObjekt)
-        .field("WerteSkript", &ActivateAuswertung::WerteSkript)
-        .field("piePartSicherheit", &ActivateAuswertung::piePartSicherheit)
-        .field("piePartGruenung", &ActivateAuswertung::piePartGruenung)
-        .field("piePartAbfall", &ActivateAuswertung::piePartAbfall)
-        .field("piePartSolar", &ActivateAuswertung::piePartSolar)
-        .field("piePartBeleuchtung", &ActivateAuswertung::piePartBeleuchtung)
-        .field("MyScript", &ActivateAuswertung::MyScript)
-        .field("sicherheitFloat", &ActivateAuswertung::sicherheitFloat)
-        .field("greeningFloat", &ActivateAuswertung::greeningFloat)
-        .field("abfallFloat", &ActivateAuswertung::abfallFloat)
-        .field("solarFloat", &ActivateAuswertung::solarFloat)
-        .field("beleuchtungFloat", &ActivateAuswertung::beleuchtungFloat);
+        .field(CW_MEMBER(ActivateAuswertung, auswertungsObjekt))
+        .field(CW_MEMBER(ActivateAuswertung, WerteSkript))
+        .field(CW_MEMBER(ActivateAuswertung, piePartSicherheit))
+        .field(CW_MEMBER(ActivateAuswertung, piePartGruenung))
+        .field(CW_MEMBER(ActivateAuswertung, piePartAbfall))
+        .field(CW_MEMBER(ActivateAuswertung, piePartSolar))
+        .field(CW_MEMBER(ActivateAuswertung, piePartBeleuchtung))
+        .field(CW_MEMBER(ActivateAuswertung, MyScript))
+        .field(CW_MEMBER(ActivateAuswertung, sicherheitFloat))
+        .field(CW_MEMBER(ActivateAuswertung, greeningFloat))
+        .field(CW_MEMBER(ActivateAuswertung, abfallFloat))
+        .field(CW_MEMBER(ActivateAuswertung, solarFloat))
+        .field(CW_MEMBER(ActivateAuswertung, beleuchtungFloat));
     registry.component<BalkenDiagrammSkript>("BalkenDiagrammSkript")
-        .field("WerteHolder", &BalkenDiagrammSkript::WerteHolder)
-        .field("balkenImages", &BalkenDiagrammSkript::balkenImages)
-        .field_with("percentageValues", &BalkenDiagrammSkript::percentageValues, read_n_numbers<kMeasureCount>,
+        .field(CW_MEMBER(BalkenDiagrammSkript, WerteHolder))
+        .field(CW_MEMBER(BalkenDiagrammSkript, balkenImages))
+        .field_with(CW_MEMBER(BalkenDiagrammSkript, percentageValues), read_n_numbers<kMeasureCount>,
                     print_numbers);
     registry.component<BalkenAuswerter>("BalkenAuswerter")
-        .field("WerteSkript", &BalkenAuswerter::WerteSkript)
-        .field("balkenImages", &BalkenAuswerter::balkenImages)
-        .field("werteArray", &BalkenAuswerter::werteArray);
+        .field(CW_MEMBER(BalkenAuswerter, WerteSkript))
+        .field(CW_MEMBER(BalkenAuswerter, balkenImages))
+        .field(CW_MEMBER(BalkenAuswerter, werteArray));
 }
 
 } // namespace cw

@@ -20,143 +20,145 @@ namespace cw {
 void register_player(TypeRegistry& registry) {
     // Stick locomotion and the controller follower.
     registry.component<StickMovement>("StickMovement")
-        .field("walkingSpeedKmh", &StickMovement::walkingSpeedKmh)
-        .field("walkingSpeed", &StickMovement::walkingSpeed)
-        .field("moveAction", &StickMovement::moveAction)
-        .field("lookAction", &StickMovement::lookAction)
-        .field("moveInput", &StickMovement::moveInput)
-        .field("characterController", &StickMovement::characterController)
-        .field("headsetRotation", &StickMovement::headsetRotation)
-        .operation("SetFixedHeight", &StickMovement::SetFixedHeight);
+        .field(CW_MEMBER(StickMovement, walkingSpeedKmh))
+        .field(CW_MEMBER(StickMovement, walkingSpeed))
+        .field(CW_MEMBER(StickMovement, moveAction))
+        .field(CW_MEMBER(StickMovement, lookAction))
+        .field(CW_MEMBER(StickMovement, moveInput))
+        .field(CW_MEMBER(StickMovement, characterController))
+        .field(CW_MEMBER(StickMovement, headsetRotation))
+        .operation(CW_MEMBER(StickMovement, SetFixedHeight));
     registry.component<ControllerMovement>("ControllerMovement")
-        .field("cameraTransform", &ControllerMovement::cameraTransform)
-        .field("controllerCharacteristics", &ControllerMovement::controllerCharacteristics)
-        .operation("TryInitialize", &ControllerMovement::TryInitialize);
+        .field(CW_MEMBER(ControllerMovement, cameraTransform))
+        .field(CW_MEMBER(ControllerMovement, controllerCharacteristics))
+        .operation(CW_MEMBER(ControllerMovement, TryInitialize));
 
     // Height keepers.
     registry.component<MaintainCameraHeight>("MaintainCameraHeight")
-        .field("cameraOffset", &MaintainCameraHeight::cameraOffset)
-        .field("fixedHeight", &MaintainCameraHeight::fixedHeight);
+        .field(CW_MEMBER(MaintainCameraHeight, cameraOffset))
+        .field(CW_MEMBER(MaintainCameraHeight, fixedHeight));
     registry.component<AdjustControllerHeight>("AdjustControllerHeight")
-        .field("rightControllerTransform", &AdjustControllerHeight::rightControllerTransform)
-        .field("fixedHeight", &AdjustControllerHeight::fixedHeight)
-        .operation("AdjustController", &AdjustControllerHeight::AdjustController);
+        .field(CW_MEMBER(AdjustControllerHeight, rightControllerTransform))
+        .field(CW_MEMBER(AdjustControllerHeight, fixedHeight))
+        .operation(CW_MEMBER(AdjustControllerHeight, AdjustController));
     registry.component<FixCameraHeight_Mall>("FixCameraHeight_Mall")
-        .field("xrOriginTransform", &FixCameraHeight_Mall::xrOriginTransform)
-        .field("vrCamera", &FixCameraHeight_Mall::vrCamera)
-        .field("heightAdjustmentLowest", &FixCameraHeight_Mall::heightAdjustmentLowest)
-        .field("heightAdjustmentLower", &FixCameraHeight_Mall::heightAdjustmentLower)
-        .field("heightAdjustmentUpper", &FixCameraHeight_Mall::heightAdjustmentUpper);
+        .field(CW_MEMBER(FixCameraHeight_Mall, xrOriginTransform))
+        .field(CW_MEMBER(FixCameraHeight_Mall, vrCamera))
+        .field(CW_MEMBER(FixCameraHeight_Mall, heightAdjustmentLowest))
+        .field(CW_MEMBER(FixCameraHeight_Mall, heightAdjustmentLower))
+        .field(CW_MEMBER(FixCameraHeight_Mall, heightAdjustmentUpper));
     registry.component<FixCameraHeight_OneSpot>("FixCameraHeight_OneSpot")
-        .field("rayInteractor", &FixCameraHeight_OneSpot::rayInteractor)
-        .field("teleportationProviderOne", &FixCameraHeight_OneSpot::teleportationProviderOne)
-        .field("fixedHeight", &FixCameraHeight_OneSpot::fixedHeight)
-        .operation("SetFixedHeight", &FixCameraHeight_OneSpot::SetFixedHeight);
+        .field(CW_MEMBER(FixCameraHeight_OneSpot, rayInteractor))
+        .field(CW_MEMBER(FixCameraHeight_OneSpot, teleportationProviderOne))
+        .field(CW_MEMBER(FixCameraHeight_OneSpot, fixedHeight))
+        .operation(CW_MEMBER(FixCameraHeight_OneSpot, SetFixedHeight));
     registry.component<FixCameraHeight_OneSpot_SC>("FixCameraHeight_OneSpot_SC")
-        .field("rayInteractor", &FixCameraHeight_OneSpot_SC::rayInteractor)
-        .field("teleportationProviderOne", &FixCameraHeight_OneSpot_SC::teleportationProviderOne)
-        .field("fixedHeight", &FixCameraHeight_OneSpot_SC::fixedHeight)
-        .operation("SetFixedHeight", &FixCameraHeight_OneSpot_SC::SetFixedHeight);
+        .field(CW_MEMBER(FixCameraHeight_OneSpot_SC, rayInteractor))
+        .field(CW_MEMBER(FixCameraHeight_OneSpot_SC, teleportationProviderOne))
+        .field(CW_MEMBER(FixCameraHeight_OneSpot_SC, fixedHeight))
+        .operation(CW_MEMBER(FixCameraHeight_OneSpot_SC, SetFixedHeight));
 
     // Teleport, elevator and escalators.
     registry.component<MovementTeleport>("MovementTeleport")
-        .field("TeleportSelect", &MovementTeleport::TeleportSelect)
-        .field("rayInteractor", &MovementTeleport::rayInteractor)
-        .field("teleportationProvider", &MovementTeleport::teleportationProvider);
+        .field(CW_MEMBER(MovementTeleport, TeleportSelect))
+        .field(CW_MEMBER(MovementTeleport, rayInteractor))
+        .field(CW_MEMBER(MovementTeleport, teleportationProvider));
     registry.component<MovementTeleportSmartCity>("MovementTeleportSmartCity")
-        .field("TeleportSelect", &MovementTeleportSmartCity::TeleportSelect)
-        .field("rayInteractor", &MovementTeleportSmartCity::rayInteractor)
-        .field("teleportationProvider", &MovementTeleportSmartCity::teleportationProvider);
+        .field(CW_MEMBER(MovementTeleportSmartCity, TeleportSelect))
+        .field(CW_MEMBER(MovementTeleportSmartCity, rayInteractor))
+        .field(CW_MEMBER(MovementTeleportSmartCity, teleportationProvider));
     registry.component<elevatorRide>("elevatorRide")
-        .field("escalatorTop", &elevatorRide::escalatorTop)
-        .field("escalatorBottom", &elevatorRide::escalatorBottom)
-        .field("speed", &elevatorRide::speed)
-        .field("isMoving", &elevatorRide::isMoving);
+        .field(CW_MEMBER(elevatorRide, escalatorTop))
+        .field(CW_MEMBER(elevatorRide, escalatorBottom))
+        .field(CW_MEMBER(elevatorRide, speed))
+        .field(CW_MEMBER(elevatorRide, isMoving));
     registry.component<Escalator>("Escalator")
-        .field("xrOriginTransform", &Escalator::xrOriginTransform)
-        .field("vrCamera", &Escalator::vrCamera)
-        .field("upPosition", &Escalator::upPosition)
-        .field("downPosition", &Escalator::downPosition);
+        .field(CW_MEMBER(Escalator, xrOriginTransform))
+        .field(CW_MEMBER(Escalator, vrCamera))
+        .field(CW_MEMBER(Escalator, upPosition))
+        .field(CW_MEMBER(Escalator, downPosition));
     registry.component<escalator_control>("escalator_control")
-        .field("handrailMat", &escalator_control::handrailMat)
-        .field("speed", &escalator_control::speed)
-        .field("forward", &escalator_control::forward)
-        .field("vecOffset", &escalator_control::vecOffset)
-        .field("elevatorAnim", &escalator_control::elevatorAnim);
+        .field(CW_MEMBER(escalator_control, handrailMat))
+        .field(CW_MEMBER(escalator_control, speed))
+        .field(CW_MEMBER(escalator_control, forward))
+        .field(CW_MEMBER(escalator_control, vecOffset))
+        .field(CW_MEMBER(escalator_control, elevatorAnim));
 
     // Rig switching and the wheelchair.
     registry.component<WheelChairPlayerActivate>("WheelChairPlayerActivate")
-        .field("playerRig1", &WheelChairPlayerActivate::playerRig1)
-        .field("playerRig2", &WheelChairPlayerActivate::playerRig2)
-        .field("switchAction", &WheelChairPlayerActivate::switchAction)
-        .field("activeRig", &WheelChairPlayerActivate::activeRig);
+        .field(CW_MEMBER(WheelChairPlayerActivate, playerRig1))
+        .field(CW_MEMBER(WheelChairPlayerActivate, playerRig2))
+        .field(CW_MEMBER(WheelChairPlayerActivate, switchAction))
+        .field(CW_MEMBER(WheelChairPlayerActivate, activeRig));
     registry.component<ActivateWheelchair>("ActivateWheelchair")
-        .field("vrCameraCollider", &ActivateWheelchair::vrCameraCollider)
-        .field("rollstuhlCollider", &ActivateWheelchair::rollstuhlCollider)
-        .field("canvasText", &ActivateWheelchair::canvasText);
+        .field(CW_MEMBER(ActivateWheelchair, vrCameraCollider))
+        .field(CW_MEMBER(ActivateWheelchair, rollstuhlCollider))
+        .field(CW_MEMBER(ActivateWheelchair, canvasText));
     registry.component<ChangeCamera>("ChangeCamera")
-        .field("ButtonA", &ChangeCamera::ButtonA)
-        .field("ButtonB", &ChangeCamera::ButtonB)
-        .field("cameraMain", &ChangeCamera::cameraMain)
-        .field("cameraWheelchair", &ChangeCamera::cameraWheelchair)
-        .field("wheelchairStartTransform", &ChangeCamera::wheelchairStartTransform)
-        .field("controllerRight", &ChangeCamera::controllerRight)
-        .field("xrController", &ChangeCamera::xrController)
-        .field("activateWheelchair", &ChangeCamera::activateWheelchair);
+        .field(CW_MEMBER(ChangeCamera, ButtonA))
+        .field(CW_MEMBER(ChangeCamera, ButtonB))
+        .field(CW_MEMBER(ChangeCamera, cameraMain))
+        .field(CW_MEMBER(ChangeCamera, cameraWheelchair))
+        .field(CW_MEMBER(ChangeCamera, wheelchairStartTransform))
+        .field(CW_MEMBER(ChangeCamera, controllerRight))
+        .field(CW_MEMBER(ChangeCamera, xrController))
+        .field(CW_MEMBER(ChangeCamera, activateWheelchair));
     registry.component<WheelchairMovement>("WheelchairMovement")
-        .field("speed", &WheelchairMovement::speed)
-        .field("moveAction", &WheelchairMovement::moveAction);
+        .field(CW_MEMBER(WheelchairMovement, speed))
+        .field(CW_MEMBER(WheelchairMovement, moveAction));
     registry.component<RotateWheelchair>("RotateWheelchair")
-        .field("cameraTransform", &RotateWheelchair::cameraTransform);
+        .field(CW_MEMBER(RotateWheelchair, cameraTransform));
     registry.component<changePlayer>("changePlayer")
-        .field("avatar1", &changePlayer::avatar1)
-        .field("avatar2", &changePlayer::avatar2)
-        .field("arrows", &changePlayer::arrows);
+        .field(CW_MEMBER(changePlayer, avatar1))
+        .field(CW_MEMBER(changePlayer, avatar2))
+        .field(CW_MEMBER(changePlayer, arrows));
     registry.component<ActivateWheelchairPlayer>("ActivateWheelchairPlayer")
-        .field("avatar1", &ActivateWheelchairPlayer::avatar1)
-        .field("wheelchairPlayer", &ActivateWheelchairPlayer::wheelchairPlayer)
-        .field("wheelchairModel", &ActivateWheelchairPlayer::wheelchairModel)
-        .field("playerDisabler", &ActivateWheelchairPlayer::playerDisabler);
+        .field(CW_MEMBER(ActivateWheelchairPlayer, avatar1))
+        .field(CW_MEMBER(ActivateWheelchairPlayer, wheelchairPlayer))
+        .field(CW_MEMBER(ActivateWheelchairPlayer, wheelchairModel))
+        .field(CW_MEMBER(ActivateWheelchairPlayer, playerDisabler));
     registry.component<ActivateMainPlayerAgain>("ActivateMainPlayerAgain")
-        .field("avatar1", &ActivateMainPlayerAgain::avatar1)
-        .field("wheelchairPlayer", &ActivateMainPlayerAgain::wheelchairPlayer)
-        .field("wheelchairModel", &ActivateMainPlayerAgain::wheelchairModel)
-        .field("playerDisabler", &ActivateMainPlayerAgain::playerDisabler);
+        .field(CW_MEMBER(ActivateMainPlayerAgain, avatar1))
+        .field(CW_MEMBER(ActivateMainPlayerAgain, wheelchairPlayer))
+        .field(CW_MEMBER(ActivateMainPlayerAgain, wheelchairModel))
+        .field(CW_MEMBER(ActivateMainPlayerAgain, playerDisabler));
 
     // The counting rig's way in and out.
     registry.component<ActivateCounterAvatar>("ActivateCounterAvatar")
-        .field("lampe", &ActivateCounterAvatar::lampe)
-        .field("aktiviereZaehlungText", &ActivateCounterAvatar::aktiviereZaehlungText)
-        .field("avatarSwitcherCounter", &ActivateCounterAvatar::avatarSwitcherCounter);
+        .field(CW_MEMBER(ActivateCounterAvatar, lampe))
+        .field(CW_MEMBER(ActivateCounterAvatar, aktiviereZaehlungText))
+        .field(CW_MEMBER(ActivateCounterAvatar, avatarSwitcherCounter));
     registry.component<ChangeToCounterAvatar>("ChangeToCounterAvatar")
-        .field("mainAvatar", &ChangeToCounterAvatar::mainAvatar)
-        .field("CounterAvatar", &ChangeToCounterAvatar::CounterAvatar)
-        .field("texfeldBeginnen", &ChangeToCounterAvatar::texfeldBeginnen)
-        .field("Abutton", &ChangeToCounterAvatar::Abutton);
+        .field(CW_MEMBER(ChangeToCounterAvatar, mainAvatar))
+        .field(CW_MEMBER(ChangeToCounterAvatar, CounterAvatar))
+        .field(CW_MEMBER(ChangeToCounterAvatar, texfeldBeginnen))
+        .field(CW_MEMBER(ChangeToCounterAvatar, Abutton));
     registry.component<BackToMainavatar>("BackToMainavatar")
-        .field("mainAvatar", &BackToMainavatar::mainAvatar)
-        .field("CounterAvatar", &BackToMainavatar::CounterAvatar)
-        .field("zeitAbgelaufenText", &BackToMainavatar::zeitAbgelaufenText)
-        .field("Secondary", &BackToMainavatar::Secondary)
-        .field("MyScript", &BackToMainavatar::MyScript);
+        .field(CW_MEMBER(BackToMainavatar, mainAvatar))
+        .field(CW_MEMBER(BackToMainavatar, CounterAvatar))
+        .field(CW_MEMBER(BackToMainavatar, zeitAbgelaufenText))
+        .field(CW_MEMBER(BackToMainavatar, Secondary))
+        .field(CW_MEMBER(BackToMainavatar, MyScript));
 
     // Desktop camera, cursor and key helpers.
     registry.component<AnimateWalkingKeyDown>("AnimateWalkingKeyDown")
-        .field("m_Animator", &AnimateWalkingKeyDown::m_Animator);
+        .field(CW_MEMBER(AnimateWalkingKeyDown, m_Animator));
     registry.component<cameraRotateToPlayer>("cameraRotateToPlayer")
-        .field("target", &cameraRotateToPlayer::target)
-        .field("speed", &cameraRotateToPlayer::speed);
+        .field(CW_MEMBER(cameraRotateToPlayer, target))
+        .field(CW_MEMBER(cameraRotateToPlayer, speed));
     registry.component<SlideValueSetter>("SlideValueSetter")
-        .field("avatarSlider", &SlideValueSetter::avatarSlider)
-        .field("MyScript", &SlideValueSetter::MyScript);
-    registry.component<MouseSensiKeypress>("MouseSensiKeypress").field("MyScript", &MouseSensiKeypress::MyScript);
-    registry.component<changeFOV>("changeFOV").field("myCam", &changeFOV::myCam);
+        .field(CW_MEMBER(SlideValueSetter, avatarSlider))
+        .field(CW_MEMBER(SlideValueSetter, MyScript));
+    registry.component<MouseSensiKeypress>("MouseSensiKeypress")
+        .field(CW_MEMBER(MouseSensiKeypress, MyScript));
+    registry.component<changeFOV>("changeFOV").field(CW_MEMBER(changeFOV, myCam));
     registry.component<LockCursor>("LockCursor");
-    registry.component<enableCursorOnTrigger>("enableCursorOnTrigger").field("kasten", &enableCursorOnTrigger::kasten);
+    registry.component<enableCursorOnTrigger>("enableCursorOnTrigger")
+        .field(CW_MEMBER(enableCursorOnTrigger, kasten));
     registry.component<JoystickToArrowKey>("JoystickToArrowKey")
-        .field("gripButtonAction", &JoystickToArrowKey::gripButtonAction)
-        .field("cubeToDisappear", &JoystickToArrowKey::cubeToDisappear)
-        .operation("PerformGripButtonAction", &JoystickToArrowKey::PerformGripButtonAction);
+        .field(CW_MEMBER(JoystickToArrowKey, gripButtonAction))
+        .field(CW_MEMBER(JoystickToArrowKey, cubeToDisappear))
+        .operation(CW_MEMBER(JoystickToArrowKey, PerformGripButtonAction));
 }
 
 } // namespace cw

@@ -16,13 +16,13 @@ namespace {
 template <class T>
 void sensor_display(TypeRegistry& registry, const char* name) {
     registry.component<T>(name)
-        .field("messwertText", &T::messwertText)
-        .field("zufallsnummer", &T::zufallsnummer);
+        .field(CW_MEMBER(T, messwertText))
+        .field(CW_MEMBER(T, zufallsnummer));
 }
 
 template <class T>
 void key_light_switch(TypeRegistry& registry, const char* name) {
-    registry.component<T>(name).field("spot", &T::spot);
+    registry.component<T>(name).field(CW_MEMBER(T, spot));
 }
 
 } // namespace
@@ -43,45 +43,45 @@ void register_props(TypeRegistry& registry) {
     key_light_switch<SpotlightOnOff>(registry, "SpotlightOnOff");
     key_light_switch<LightOff>(registry, "LightOff");
     registry.component<LaterneBewegungsmelder>("LaterneBewegungsmelder")
-        .field("spotLight", &LaterneBewegungsmelder::spotLight)
-        .field("targetMaterial", &LaterneBewegungsmelder::targetMaterial)
-        .field("emissionIncreaseAmount", &LaterneBewegungsmelder::emissionIncreaseAmount);
+        .field(CW_MEMBER(LaterneBewegungsmelder, spotLight))
+        .field(CW_MEMBER(LaterneBewegungsmelder, targetMaterial))
+        .field(CW_MEMBER(LaterneBewegungsmelder, emissionIncreaseAmount));
     registry.component<DeactivateSpotlight>("DeactivateSpotlight")
-        .field("lampe", &DeactivateSpotlight::lampe)
-        .field("vrCameraCollider", &DeactivateSpotlight::vrCameraCollider);
+        .field(CW_MEMBER(DeactivateSpotlight, lampe))
+        .field(CW_MEMBER(DeactivateSpotlight, vrCameraCollider));
 
     // Revolving door, doors and blockades.
     registry.component<RotateSupermarketEntry>("RotateSupermarketEntry")
-        .field("entryToRotate", &RotateSupermarketEntry::entryToRotate)
-        .field("isEntryBool", &RotateSupermarketEntry::isEntryBool);
+        .field(CW_MEMBER(RotateSupermarketEntry, entryToRotate))
+        .field(CW_MEMBER(RotateSupermarketEntry, isEntryBool));
     registry.component<Doors>("Doors");
     registry.component<DraengelGitterBlock>("DraengelGitterBlock")
-        .field("rendBlock", &DraengelGitterBlock::rendBlock)
-        .field("arrowsPizzeria", &DraengelGitterBlock::arrowsPizzeria);
+        .field(CW_MEMBER(DraengelGitterBlock, rendBlock))
+        .field(CW_MEMBER(DraengelGitterBlock, arrowsPizzeria));
     registry.component<MakeBlockadeVisible>("MakeBlockadeVisible")
-        .field("rendBlock", &MakeBlockadeVisible::rendBlock)
-        .field("rendBlockLeft", &MakeBlockadeVisible::rendBlockLeft)
-        .field("rendBlockRight", &MakeBlockadeVisible::rendBlockRight)
-        .field("rendBlockDown", &MakeBlockadeVisible::rendBlockDown)
-        .field("audioUp", &MakeBlockadeVisible::audioUp)
-        .field("audioLeft", &MakeBlockadeVisible::audioLeft)
-        .field("audioRight", &MakeBlockadeVisible::audioRight)
-        .field("audioDown", &MakeBlockadeVisible::audioDown)
-        .field("vrCamera", &MakeBlockadeVisible::vrCamera)
-        .field("triggerAboveXValue", &MakeBlockadeVisible::triggerAboveXValue)
-        .field("triggerAboveZValue", &MakeBlockadeVisible::triggerAboveZValue)
-        .field("triggerBelowXValue", &MakeBlockadeVisible::triggerBelowXValue)
-        .field("triggerBelowZValue", &MakeBlockadeVisible::triggerBelowZValue)
-        .field("isAboveTriggerX", &MakeBlockadeVisible::isAboveTriggerX)
-        .field("isAboveTriggerZ", &MakeBlockadeVisible::isAboveTriggerZ)
-        .field("isBelowTriggerX", &MakeBlockadeVisible::isBelowTriggerX)
-        .field("isBelowTriggerZ", &MakeBlockadeVisible::isBelowTriggerZ)
-        .operation("CheckCameraPosition", &MakeBlockadeVisible::CheckCameraPosition);
+        .field(CW_MEMBER(MakeBlockadeVisible, rendBlock))
+        .field(CW_MEMBER(MakeBlockadeVisible, rendBlockLeft))
+        .field(CW_MEMBER(MakeBlockadeVisible, rendBlockRight))
+        .field(CW_MEMBER(MakeBlockadeVisible, rendBlockDown))
+        .field(CW_MEMBER(MakeBlockadeVisible, audioUp))
+        .field(CW_MEMBER(MakeBlockadeVisible, audioLeft))
+        .field(CW_MEMBER(MakeBlockadeVisible, audioRight))
+        .field(CW_MEMBER(MakeBlockadeVisible, audioDown))
+        .field(CW_MEMBER(MakeBlockadeVisible, vrCamera))
+        .field(CW_MEMBER(MakeBlockadeVisible, triggerAboveXValue))
+        .field(CW_MEMBER(MakeBlockadeVisible, triggerAboveZValue))
+        .field(CW_MEMBER(MakeBlockadeVisible, triggerBelowXValue))
+        .field(CW_MEMBER(MakeBlockadeVisible, triggerBelowZValue))
+        .field(CW_MEMBER(MakeBlockadeVisible, isAboveTriggerX))
+        .field(CW_MEMBER(MakeBlockadeVisible, isAboveTriggerZ))
+        .field(CW_MEMBER(MakeBlockadeVisible, isBelowTriggerX))
+        .field(CW_MEMBER(MakeBlockadeVisible, isBelowTriggerZ))
+        .operation(CW_MEMBER(MakeBlockadeVisible, CheckCameraPosition));
     registry.component<BlockadeVisible>("BlockadeVisible")
-        .field("rendBlock", &BlockadeVisible::rendBlock)
-        .field("audio", &BlockadeVisible::audio)
-        .field("hasPlayedAudio", &BlockadeVisible::hasPlayedAudio)
-        .field("vrCameraCollider", &BlockadeVisible::vrCameraCollider);
+        .field(CW_MEMBER(BlockadeVisible, rendBlock))
+        .field(CW_MEMBER(BlockadeVisible, audio))
+        .field(CW_MEMBER(BlockadeVisible, hasPlayedAudio))
+        .field(CW_MEMBER(BlockadeVisible, vrCameraCollider));
 }
 
 } // namespace cw

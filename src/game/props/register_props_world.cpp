@@ -15,120 +15,121 @@ namespace cw {
 void register_props_world(TypeRegistry& registry) {
     // Parcels, drone and cargo bikes.
     registry.component<DroneWaypoint>("DroneWaypoint")
-        .field("waypoints", &DroneWaypoint::waypoints)
-        .field("current", &DroneWaypoint::current)
-        .field("speed", &DroneWaypoint::speed)
-        .field("WPradius", &DroneWaypoint::WPradius);
-    registry.component<PackageFall>("PackageFall").field("package", &PackageFall::package);
+        .field(CW_MEMBER(DroneWaypoint, waypoints))
+        .field(CW_MEMBER(DroneWaypoint, current))
+        .field(CW_MEMBER(DroneWaypoint, speed))
+        .field(CW_MEMBER(DroneWaypoint, WPradius));
+    registry.component<PackageFall>("PackageFall").field(CW_MEMBER(PackageFall, package));
     registry.component<LetPackageFall>("LetPackageFall")
-        .field("package", &LetPackageFall::package)
-        .field("rb", &LetPackageFall::rb);
+        .field(CW_MEMBER(LetPackageFall, package))
+        .field(CW_MEMBER(LetPackageFall, rb));
     registry.component<MoveToPackage>("MoveToPackage")
-        .field("target", &MoveToPackage::target)
-        .field("t", &MoveToPackage::t);
-    registry.component<PakageArrow>("PakageArrow").field("arrow", &PakageArrow::arrow);
-    registry.component<PaketAbgabeBool>("PaketAbgabeBool").field("paketAbgegeben", &PaketAbgabeBool::paketAbgegeben);
+        .field(CW_MEMBER(MoveToPackage, target))
+        .field(CW_MEMBER(MoveToPackage, t));
+    registry.component<PakageArrow>("PakageArrow").field(CW_MEMBER(PakageArrow, arrow));
+    registry.component<PaketAbgabeBool>("PaketAbgabeBool").field(CW_MEMBER(PaketAbgabeBool, paketAbgegeben));
     registry.component<PaketStationChecker>("PaketStationChecker")
-        .field("paket", &PaketStationChecker::paket)
-        .field("MyScript", &PaketStationChecker::MyScript)
-        .field("paketRender", &PaketStationChecker::paketRender);
-    registry.component<PizzaDetector>("PizzaDetector").field("pizzaObject", &PizzaDetector::pizzaObject);
+        .field(CW_MEMBER(PaketStationChecker, paket))
+        .field(CW_MEMBER(PaketStationChecker, MyScript))
+        .field(CW_MEMBER(PaketStationChecker, paketRender));
+    registry.component<PizzaDetector>("PizzaDetector").field(CW_MEMBER(PizzaDetector, pizzaObject));
     registry.component<CargoBikeRandomColor>("CargoBikeRandomColor");
     registry.component<RandomLadungCargo>("RandomLadungCargo")
-        .field("cargoBikeLadung", &RandomLadungCargo::cargoBikeLadung)
-        .field("ladung", &RandomLadungCargo::ladung)
-        .field("index", &RandomLadungCargo::index);
+        .field(CW_MEMBER(RandomLadungCargo, cargoBikeLadung))
+        .field(CW_MEMBER(RandomLadungCargo, ladung))
+        .field(CW_MEMBER(RandomLadungCargo, index));
 
     // Sound, video and animation triggers.
-    registry.component<ActivateAlarm>("ActivateAlarm").field("alarmTrigger", &ActivateAlarm::alarmTrigger);
+    registry.component<ActivateAlarm>("ActivateAlarm").field(CW_MEMBER(ActivateAlarm, alarmTrigger));
     registry.component<EnableStadtplanerSound>("EnableStadtplanerSound")
-        .field("soundObjectEnabler", &EnableStadtplanerSound::soundObjectEnabler)
-        .field("enableSPCanvasText", &EnableStadtplanerSound::enableSPCanvasText)
-        .field("audioSP", &EnableStadtplanerSound::audioSP);
+        .field(CW_MEMBER(EnableStadtplanerSound, soundObjectEnabler))
+        .field(CW_MEMBER(EnableStadtplanerSound, enableSPCanvasText))
+        .field(CW_MEMBER(EnableStadtplanerSound, audioSP));
     registry.component<StadtplanerSoundEnabler>("StadtplanerSoundEnabler")
-        .field("audioSP", &StadtplanerSoundEnabler::audioSP)
-        .field("enableSPCanvasText", &StadtplanerSoundEnabler::enableSPCanvasText);
+        .field(CW_MEMBER(StadtplanerSoundEnabler, audioSP))
+        .field(CW_MEMBER(StadtplanerSoundEnabler, enableSPCanvasText));
     registry.component<PlayTramSoundOnTrigger>("PlayTramSoundOnTrigger")
-        .field("tramColl", &PlayTramSoundOnTrigger::tramColl)
-        .field("sounddata", &PlayTramSoundOnTrigger::sounddata);
+        .field(CW_MEMBER(PlayTramSoundOnTrigger, tramColl))
+        .field(CW_MEMBER(PlayTramSoundOnTrigger, sounddata));
     registry.component<PlayVideo>("PlayVideo")
-        .field("vPlayer", &PlayVideo::vPlayer)
-        .field("playCheck", &PlayVideo::playCheck);
+        .field(CW_MEMBER(PlayVideo, vPlayer))
+        .field(CW_MEMBER(PlayVideo, playCheck));
     // The clip reads as its file name under assets/, like an audio source's.
     registry.component<AudioPlayer>("AudioPlayer")
-        .field_with("audioClip", &AudioPlayer::audioClip, read_audio_clip, print_audio_clip)
-        .field("audioSource", &AudioPlayer::audioSource);
+        .field_with(CW_MEMBER(AudioPlayer, audioClip), read_audio_clip, print_audio_clip)
+        .field(CW_MEMBER(AudioPlayer, audioSource));
     registry.component<RadioController>("RadioController")
-        .field("audioSource", &RadioController::audioSource)
-        .field("isPlaying", &RadioController::isPlaying)
-        .operation("ToggleRadio", &RadioController::ToggleRadio);
-    registry.component<animationOnKeyinput>("animationOnKeyinput").field("m_Animator", &animationOnKeyinput::m_Animator);
+        .field(CW_MEMBER(RadioController, audioSource))
+        .field(CW_MEMBER(RadioController, isPlaying))
+        .operation(CW_MEMBER(RadioController, ToggleRadio));
+    registry.component<animationOnKeyinput>("animationOnKeyinput")
+        .field(CW_MEMBER(animationOnKeyinput, m_Animator));
     registry.component<LeaveStreetSound>("LeaveStreetSound")
-        .field("sounddata", &LeaveStreetSound::sounddata)
-        .field("ColliderGoal", &LeaveStreetSound::ColliderGoal)
-        .field("anzahlVergehen", &LeaveStreetSound::anzahlVergehen);
+        .field(CW_MEMBER(LeaveStreetSound, sounddata))
+        .field(CW_MEMBER(LeaveStreetSound, ColliderGoal))
+        .field(CW_MEMBER(LeaveStreetSound, anzahlVergehen));
     registry.component<PlaySound>("PlaySound")
-        .field("sounddata", &PlaySound::sounddata)
-        .field("vrCameraCollider", &PlaySound::vrCameraCollider);
+        .field(CW_MEMBER(PlaySound, sounddata))
+        .field(CW_MEMBER(PlaySound, vrCameraCollider));
 
     // Motion and small world behaviours.
     registry.component<ColliderObjectDetector>("ColliderObjectDetector");
     registry.component<DisableRobotErrorcode>("DisableRobotErrorcode")
-        .field("robotSoundObject", &DisableRobotErrorcode::robotSoundObject);
+        .field(CW_MEMBER(DisableRobotErrorcode, robotSoundObject));
     registry.component<InteractionObjectBlink>("InteractionObjectBlink")
-        .field("startColor", &InteractionObjectBlink::startColor)
-        .field("endColor", &InteractionObjectBlink::endColor)
-        .field("speed", &InteractionObjectBlink::speed)
-        .field("ren", &InteractionObjectBlink::ren);
-    registry.component<RotateSkybox>("RotateSkybox").field("speed", &RotateSkybox::speed);
-    registry.component<WheelRotate>("WheelRotate").field("wheel", &WheelRotate::wheel);
+        .field(CW_MEMBER(InteractionObjectBlink, startColor))
+        .field(CW_MEMBER(InteractionObjectBlink, endColor))
+        .field(CW_MEMBER(InteractionObjectBlink, speed))
+        .field(CW_MEMBER(InteractionObjectBlink, ren));
+    registry.component<RotateSkybox>("RotateSkybox").field(CW_MEMBER(RotateSkybox, speed));
+    registry.component<WheelRotate>("WheelRotate").field(CW_MEMBER(WheelRotate, wheel));
     registry.component<GlobalSmoothRotation>("GlobalSmoothRotation");
     registry.component<LookAtCamera>("LookAtCamera")
-        .field("lookAtCamera", &LookAtCamera::lookAtCamera)
-        .field("lookOnlyOnAwake", &LookAtCamera::lookOnlyOnAwake);
+        .field(CW_MEMBER(LookAtCamera, lookAtCamera))
+        .field(CW_MEMBER(LookAtCamera, lookOnlyOnAwake));
     // A time of day, or -1 for the local one.
     registry.component<props::Clock>("Clock")
-        .field_with("minutes", &props::Clock::minutes, read_int_between<-1, 59>, print_int)
-        .field_with("hour", &props::Clock::hour, read_int_between<-1, 23>, print_int)
-        .field("clockSpeed", &props::Clock::clockSpeed)
-        .field("seconds", &props::Clock::seconds)
-        .field("msecs", &props::Clock::msecs)
-        .field("pointerSeconds", &props::Clock::pointerSeconds)
-        .field("pointerMinutes", &props::Clock::pointerMinutes)
-        .field("pointerHours", &props::Clock::pointerHours);
+        .field_with(CW_MEMBER(props::Clock, minutes), read_int_between<-1, 59>, print_int)
+        .field_with(CW_MEMBER(props::Clock, hour), read_int_between<-1, 23>, print_int)
+        .field(CW_MEMBER(props::Clock, clockSpeed))
+        .field(CW_MEMBER(props::Clock, seconds))
+        .field(CW_MEMBER(props::Clock, msecs))
+        .field(CW_MEMBER(props::Clock, pointerSeconds))
+        .field(CW_MEMBER(props::Clock, pointerMinutes))
+        .field(CW_MEMBER(props::Clock, pointerHours));
     registry.component<DatumPruefung>("DatumPruefung")
-        .field("zielGameObject", &DatumPruefung::zielGameObject)
-        .field("zielTag", &DatumPruefung::zielTag)
-        .field("zielMonat", &DatumPruefung::zielMonat);
+        .field(CW_MEMBER(DatumPruefung, zielGameObject))
+        .field(CW_MEMBER(DatumPruefung, zielTag))
+        .field(CW_MEMBER(DatumPruefung, zielMonat));
     registry.component<CameraMover>("CameraMover")
-        .field("speedX", &CameraMover::speedX)
-        .field("speedY", &CameraMover::speedY);
+        .field(CW_MEMBER(CameraMover, speedX))
+        .field(CW_MEMBER(CameraMover, speedY));
     registry.component<CircleMovement>("CircleMovement")
-        .field("frequency", &CircleMovement::frequency)
-        .field("amplitude", &CircleMovement::amplitude)
-        .field("nullPosition", &CircleMovement::nullPosition);
+        .field(CW_MEMBER(CircleMovement, frequency))
+        .field(CW_MEMBER(CircleMovement, amplitude))
+        .field(CW_MEMBER(CircleMovement, nullPosition));
     registry.component<SineMovement>("SineMovement")
-        .field("frequency", &SineMovement::frequency)
-        .field("amplitude", &SineMovement::amplitude)
-        .field("nullPosition", &SineMovement::nullPosition);
+        .field(CW_MEMBER(SineMovement, frequency))
+        .field(CW_MEMBER(SineMovement, amplitude))
+        .field(CW_MEMBER(SineMovement, nullPosition));
     registry.component<CounterGravity>("CounterGravity")
-        .field("antigravityForce", &CounterGravity::antigravityForce)
-        .field("rb", &CounterGravity::rb);
+        .field(CW_MEMBER(CounterGravity, antigravityForce))
+        .field(CW_MEMBER(CounterGravity, rb));
     registry.component<MoveHover>("MoveHover")
-        .field("horizontalSpeed", &MoveHover::horizontalSpeed)
-        .field("verticalSpeed", &MoveHover::verticalSpeed)
-        .field("amplitude", &MoveHover::amplitude)
-        .field("tempPosition", &MoveHover::tempPosition);
+        .field(CW_MEMBER(MoveHover, horizontalSpeed))
+        .field(CW_MEMBER(MoveHover, verticalSpeed))
+        .field(CW_MEMBER(MoveHover, amplitude))
+        .field(CW_MEMBER(MoveHover, tempPosition));
     registry.component<ZulaufSpawner>("ZulaufSpawner")
-        .field("AITrafficRoutes", &ZulaufSpawner::AITrafficRoutes)
-        .field("zulaufer", &ZulaufSpawner::zulaufer)
-        .field("random", &ZulaufSpawner::random);
-    registry.component<SlenderTrigger>("SlenderTrigger").field("slenderModel", &SlenderTrigger::slenderModel);
+        .field(CW_MEMBER(ZulaufSpawner, AITrafficRoutes))
+        .field(CW_MEMBER(ZulaufSpawner, zulaufer))
+        .field(CW_MEMBER(ZulaufSpawner, random));
+    registry.component<SlenderTrigger>("SlenderTrigger").field(CW_MEMBER(SlenderTrigger, slenderModel));
     registry.component<WobbleEffect>("WobbleEffect")
-        .field("wobbleSpeed", &WobbleEffect::wobbleSpeed)
-        .field("wobbleAmount", &WobbleEffect::wobbleAmount)
-        .field("rectTransform", &WobbleEffect::rectTransform)
-        .field("startPosition", &WobbleEffect::startPosition);
+        .field(CW_MEMBER(WobbleEffect, wobbleSpeed))
+        .field(CW_MEMBER(WobbleEffect, wobbleAmount))
+        .field(CW_MEMBER(WobbleEffect, rectTransform))
+        .field(CW_MEMBER(WobbleEffect, startPosition));
 }
 
 } // namespace cw

@@ -58,54 +58,54 @@ int standing_vehicles(const SemaphoreMovementSide& side) {
 
 template <class T>
 void controller_fields(TypeBuilder<T> b) {
-    b.field("flickType", &SemaphoreSystem::flickType)
-        .field("currentFlickCount", &SemaphoreSystem::currentFlickCount)
-        .field("currentFlickRate", &SemaphoreSystem::currentFlickRate)
-        .field("greenFlicking", &SemaphoreSystem::greenFlicking)
-        .field("currentFlickerState", &SemaphoreSystem::currentFlickerState)
-        .field("allPeopleLights", &SemaphoreSystem::allPeopleLights)
-        .field("greenTime", &SemaphoreSystem::greenTime)
-        .field("yellowTime", &SemaphoreSystem::yellowTime)
-        .field("redTime", &SemaphoreSystem::redTime)
-        .field("peopleTime", &SemaphoreSystem::peopleTime)
-        .field("flickRate", &SemaphoreSystem::flickRate)
-        .field("maxFlickCount", &SemaphoreSystem::maxFlickCount)
-        .field("peopleSemaphoreState", &OneWaySemaphoreSystem::peopleSemaphoreState)
-        .field("firstWayCarLights", &OneWaySemaphoreSystem::firstWayCarLights);
+    b.field(CW_MEMBER(SemaphoreSystem, flickType))
+        .field(CW_MEMBER(SemaphoreSystem, currentFlickCount))
+        .field(CW_MEMBER(SemaphoreSystem, currentFlickRate))
+        .field(CW_MEMBER(SemaphoreSystem, greenFlicking))
+        .field(CW_MEMBER(SemaphoreSystem, currentFlickerState))
+        .field(CW_MEMBER(SemaphoreSystem, allPeopleLights))
+        .field(CW_MEMBER(SemaphoreSystem, greenTime))
+        .field(CW_MEMBER(SemaphoreSystem, yellowTime))
+        .field(CW_MEMBER(SemaphoreSystem, redTime))
+        .field(CW_MEMBER(SemaphoreSystem, peopleTime))
+        .field(CW_MEMBER(SemaphoreSystem, flickRate))
+        .field(CW_MEMBER(SemaphoreSystem, maxFlickCount))
+        .field(CW_MEMBER(OneWaySemaphoreSystem, peopleSemaphoreState))
+        .field(CW_MEMBER(OneWaySemaphoreSystem, firstWayCarLights));
 }
 
 template <class T>
 void head_fields(TypeBuilder<T> b) {
-    b.field("greenG", &TLGraphicsControl::greenG)
-        .field("redG", &TLGraphicsControl::redG)
-        .field("mshG", &TLGraphicsControl::mshG)
-        .field("mshR", &TLGraphicsControl::mshR);
+    b.field(CW_MEMBER(TLGraphicsControl, greenG))
+        .field(CW_MEMBER(TLGraphicsControl, redG))
+        .field(CW_MEMBER(TLGraphicsControl, mshG))
+        .field(CW_MEMBER(TLGraphicsControl, mshR));
 }
 
 void register_lights(TypeRegistry& registry) {
     controller_fields(registry.component<OneWaySemaphoreSystem>("OneWaySemaphoreSystem"));
     auto arrow = registry.component<TogetherArrowSemaphoreSystem>("TogetherArrowSemaphoreSystem");
     // The rotation's step: 1 and 2 the car phases, 3 the pedestrians, 0 after them.
-    arrow.field_with("semState", &TwoWaySemaphoreSystem::semState, read_int_between<0, 3>, print_int)
-        .field("cachedWay", &TwoWaySemaphoreSystem::cachedWay)
-        .field("secondWayCarLights", &TwoWaySemaphoreSystem::secondWayCarLights)
-        .field("blockFirstWay", &TwoWaySemaphoreSystem::blockFirstWay);
+    arrow.field_with(CW_MEMBER(TwoWaySemaphoreSystem, semState), read_int_between<0, 3>, print_int)
+        .field(CW_MEMBER(TwoWaySemaphoreSystem, cachedWay))
+        .field(CW_MEMBER(TwoWaySemaphoreSystem, secondWayCarLights))
+        .field(CW_MEMBER(TwoWaySemaphoreSystem, blockFirstWay));
     controller_fields(arrow);
 
     head_fields(registry.component<ViewPeopleSemaphore>("ViewPeopleSemaphore"));
     auto car = registry.component<ViewCarSemaphore>("ViewCarSemaphore");
-    car.field("yellowG", &ViewCarSemaphore::yellowG)
-        .field("arrowG", &ViewCarSemaphore::arrowG)
-        .field("mshY", &ViewCarSemaphore::mshY)
-        .field("mshA", &ViewCarSemaphore::mshA);
+    car.field(CW_MEMBER(ViewCarSemaphore, yellowG))
+        .field(CW_MEMBER(ViewCarSemaphore, arrowG))
+        .field(CW_MEMBER(ViewCarSemaphore, mshY))
+        .field(CW_MEMBER(ViewCarSemaphore, mshA));
     head_fields(car);
 
     registry.component<SemaphoreMovementSide>("SemaphoreMovementSide")
-        .field("arrowMoveState", &SemaphoreMovementSide::arrowMoveState)
-        .field("forwardMoveState", &SemaphoreMovementSide::forwardMoveState)
-        .field("peopleMoveState", &SemaphoreMovementSide::peopleMoveState)
-        .field("carSemaphores", &SemaphoreMovementSide::carSemaphores)
-        .field("peopleSemaphores", &SemaphoreMovementSide::peopleSemaphores)
+        .field(CW_MEMBER(SemaphoreMovementSide, arrowMoveState))
+        .field(CW_MEMBER(SemaphoreMovementSide, forwardMoveState))
+        .field(CW_MEMBER(SemaphoreMovementSide, peopleMoveState))
+        .field(CW_MEMBER(SemaphoreMovementSide, carSemaphores))
+        .field(CW_MEMBER(SemaphoreMovementSide, peopleSemaphores))
         .property<bool>(
             "flicker", [](const SemaphoreMovementSide& s) { return s.get_flicker(); },
             [](SemaphoreMovementSide& s, bool on) { s.set_flicker(on); })
@@ -120,43 +120,43 @@ void register_lights(TypeRegistry& registry) {
 
 void register_street(TypeRegistry& registry) {
     registry.component<NPCStats>("NPCStats")
-        .field("hit", &NPCStats::hit)
-        .field("destroy", &NPCStats::destroy)
-        .field("timeToDestroy", &NPCStats::timeToDestroy)
-        .field("boundsMass", &NPCStats::boundsMass)
-        .field("ragdollElements", &NPCStats::ragdollElements)
-        .field("col", &NPCStats::col);
+        .field(CW_MEMBER(NPCStats, hit))
+        .field(CW_MEMBER(NPCStats, destroy))
+        .field(CW_MEMBER(NPCStats, timeToDestroy))
+        .field(CW_MEMBER(NPCStats, boundsMass))
+        .field(CW_MEMBER(NPCStats, ragdollElements))
+        .field(CW_MEMBER(NPCStats, col));
 
     registry.component<StartPointTrafficJamAvoider>("StartPointTrafficJamAvoider")
-        .field("startPointBool", &StartPointTrafficJamAvoider::startPointBool)
-        .field("endPointStopperTag", &StartPointTrafficJamAvoider::endPointStopperTag);
+        .field(CW_MEMBER(StartPointTrafficJamAvoider, startPointBool))
+        .field(CW_MEMBER(StartPointTrafficJamAvoider, endPointStopperTag));
     registry.component<EndPointTrafficJamAvoider>("EndPointTrafficJamAvoider")
-        .field("endPointBool", &EndPointTrafficJamAvoider::endPointBool);
+        .field(CW_MEMBER(EndPointTrafficJamAvoider, endPointBool));
     registry.component<CheckTrafficAtStartpoint>("CheckTrafficAtStartpoint")
-        .field("checkTraffic", &CheckTrafficAtStartpoint::checkTraffic);
+        .field(CW_MEMBER(CheckTrafficAtStartpoint, checkTraffic));
     registry.component<TrafficJamAvoider>("TrafficJamAvoider")
-        .field("startPoint", &TrafficJamAvoider::startPoint)
-        .field("endpoint", &TrafficJamAvoider::endpoint)
-        .field("colliderTagAiCar", &TrafficJamAvoider::colliderTagAiCar)
-        .field("startPointTag", &TrafficJamAvoider::startPointTag)
-        .field("endPointTag", &TrafficJamAvoider::endPointTag)
-        .field("startPointStay", &TrafficJamAvoider::startPointStay)
-        .field("endPointCollision", &TrafficJamAvoider::endPointCollision)
-        .operation("TrafficChecker", &TrafficJamAvoider::TrafficChecker);
+        .field(CW_MEMBER(TrafficJamAvoider, startPoint))
+        .field(CW_MEMBER(TrafficJamAvoider, endpoint))
+        .field(CW_MEMBER(TrafficJamAvoider, colliderTagAiCar))
+        .field(CW_MEMBER(TrafficJamAvoider, startPointTag))
+        .field(CW_MEMBER(TrafficJamAvoider, endPointTag))
+        .field(CW_MEMBER(TrafficJamAvoider, startPointStay))
+        .field(CW_MEMBER(TrafficJamAvoider, endPointCollision))
+        .operation(CW_MEMBER(TrafficJamAvoider, TrafficChecker));
     registry.component<SoundGizmo>("SoundGizmo");
     registry.component<StartPointGizmo>("StartPointGizmo");
     registry.component<WaypointGizmo>("WaypointGizmo")
-        .field("gizmoSize", &WaypointGizmo::gizmoSize)
-        .field("gizmoColor", &WaypointGizmo::gizmoColor)
-        .field("waypoints", &WaypointGizmo::waypoints);
+        .field(CW_MEMBER(WaypointGizmo, gizmoSize))
+        .field(CW_MEMBER(WaypointGizmo, gizmoColor))
+        .field(CW_MEMBER(WaypointGizmo, waypoints));
 
     registry.component<DisableCarWheenNotMoving>("DisableCarWheenNotMoving")
-        .field("disableTime", &DisableCarWheenNotMoving::disableTime)
-        .field("timer", &DisableCarWheenNotMoving::timer);
+        .field(CW_MEMBER(DisableCarWheenNotMoving, disableTime))
+        .field(CW_MEMBER(DisableCarWheenNotMoving, timer));
     registry.component<HonkWhenCollideWithplayer>("HonkWhenCollideWithplayer")
-        .field("triggerTag", &HonkWhenCollideWithplayer::triggerTag);
+        .field(CW_MEMBER(HonkWhenCollideWithplayer, triggerTag));
     registry.component<PlayCarAudioSpeed>("PlayCarAudioSpeed")
-        .field("carSpeed", &PlayCarAudioSpeed::carSpeed);
+        .field(CW_MEMBER(PlayCarAudioSpeed, carSpeed));
 }
 
 } // namespace

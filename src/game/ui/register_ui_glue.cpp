@@ -11,79 +11,79 @@
 namespace cw {
 
 void SpecificToggleGameObject::ButtonGameObjectPair::describe(RecordFields<ButtonGameObjectPair>& r) {
-    r.field("button", &ButtonGameObjectPair::button)
-        .field("gameObject", &ButtonGameObjectPair::gameObject)
-        .field("isToggled", &ButtonGameObjectPair::isToggled);
+    r.field(CW_MEMBER(ButtonGameObjectPair, button))
+        .field(CW_MEMBER(ButtonGameObjectPair, gameObject))
+        .field(CW_MEMBER(ButtonGameObjectPair, isToggled));
 }
 
 void SpecificToggleGameObjectOnHover::ButtonGameObjectPair::describe(RecordFields<ButtonGameObjectPair>& r) {
-    r.field("button", &ButtonGameObjectPair::button).field("targetObject", &ButtonGameObjectPair::targetObject);
+    r.field(CW_MEMBER(ButtonGameObjectPair, button)).field(CW_MEMBER(ButtonGameObjectPair, targetObject));
 }
 
 void register_ui_glue(TypeRegistry& registry) {
     // Toggles and activators.
     registry.component<ActivateGameobjectButton>("ActivateGameobjectButton")
-        .field("objectToDeActivate", &ActivateGameobjectButton::objectToDeActivate)
-        .operation("DeActivateObject", &ActivateGameobjectButton::DeActivateObject);
+        .field(CW_MEMBER(ActivateGameobjectButton, objectToDeActivate))
+        .operation(CW_MEMBER(ActivateGameobjectButton, DeActivateObject));
     registry.component<ActivateObjectOnButtonPress>("ActivateObjectOnButtonPress")
-        .field("targetObject", &ActivateObjectOnButtonPress::targetObject)
-        .field("selectAction", &ActivateObjectOnButtonPress::selectAction);
+        .field(CW_MEMBER(ActivateObjectOnButtonPress, targetObject))
+        .field(CW_MEMBER(ActivateObjectOnButtonPress, selectAction));
     registry.component<ToggleObjectOnInputAction>("ToggleObjectOnInputAction")
-        .field("targetObject", &ToggleObjectOnInputAction::targetObject)
-        .field("toggleAction", &ToggleObjectOnInputAction::toggleAction);
+        .field(CW_MEMBER(ToggleObjectOnInputAction, targetObject))
+        .field(CW_MEMBER(ToggleObjectOnInputAction, toggleAction));
     registry.component<ActivateOnTrigger>("ActivateOnTrigger")
-        .field("targetTag", &ActivateOnTrigger::targetTag)
-        .field("pizzaObject", &ActivateOnTrigger::pizzaObject);
+        .field(CW_MEMBER(ActivateOnTrigger, targetTag))
+        .field(CW_MEMBER(ActivateOnTrigger, pizzaObject));
     registry.component<ActivationController>("ActivationController")
-        .field("targetObject", &ActivationController::targetObject);
-    registry.component<ActivationText>("ActivationText").field("TextObject", &ActivationText::TextObject);
+        .field(CW_MEMBER(ActivationController, targetObject));
+    registry.component<ActivationText>("ActivationText").field(CW_MEMBER(ActivationText, TextObject));
     registry.component<AktivierungsSkript>("AktivierungsSkript")
-        .field("erstesGameObject", &AktivierungsSkript::erstesGameObject)
-        .field("zweitesGameObject", &AktivierungsSkript::zweitesGameObject);
+        .field(CW_MEMBER(AktivierungsSkript, erstesGameObject))
+        .field(CW_MEMBER(AktivierungsSkript, zweitesGameObject));
     registry.component<ToggleGameObject>("ToggleGameObject")
-        .field("targetObject", &ToggleGameObject::targetObject)
-        .field("lampIcon", &ToggleGameObject::lampIcon)
-        .field("otherInfoToDeactivate", &ToggleGameObject::otherInfoToDeactivate)
-        .field("otherLampToDeactivate", &ToggleGameObject::otherLampToDeactivate)
-        .field("toggleKey", &ToggleGameObject::toggleKey);
+        .field(CW_MEMBER(ToggleGameObject, targetObject))
+        .field(CW_MEMBER(ToggleGameObject, lampIcon))
+        .field(CW_MEMBER(ToggleGameObject, otherInfoToDeactivate))
+        .field(CW_MEMBER(ToggleGameObject, otherLampToDeactivate))
+        .field(CW_MEMBER(ToggleGameObject, toggleKey));
     registry.component<ToggleObjects>("ToggleObjects")
-        .field("gameObject1", &ToggleObjects::gameObject1)
-        .field("gameObject2", &ToggleObjects::gameObject2);
+        .field(CW_MEMBER(ToggleObjects, gameObject1))
+        .field(CW_MEMBER(ToggleObjects, gameObject2));
     registry.component<triggerButtonWithKey>("triggerButtonWithKey");
     registry.component<SpecificToggleGameObject>("SpecificToggleGameObject")
-        .field("buttonGameObjectPairs", &SpecificToggleGameObject::buttonGameObjectPairs);
+        .field(CW_MEMBER(SpecificToggleGameObject, buttonGameObjectPairs));
     registry.component<SpecificToggleGameObjectOnHover>("SpecificToggleGameObjectOnHover")
-        .field("buttonGameObjectPairs", &SpecificToggleGameObjectOnHover::buttonGameObjectPairs);
+        .field(CW_MEMBER(SpecificToggleGameObjectOnHover, buttonGameObjectPairs));
 
     // Hover helpers.
     registry.component<OnMouseOver>("OnMouseOver");
     registry.component<CanvasViewer>("CanvasViewer")
-        .field("cameraTransform", &CanvasViewer::cameraTransform)
-        .field("distance", &CanvasViewer::distance);
-    registry.component<HoverOverObject>("HoverOverObject").field("targetTransform", &HoverOverObject::targetTransform);
+        .field(CW_MEMBER(CanvasViewer, cameraTransform))
+        .field(CW_MEMBER(CanvasViewer, distance));
+    registry.component<HoverOverObject>("HoverOverObject").field(CW_MEMBER(HoverOverObject, targetTransform));
 
     // Minimap.
     registry.component<MIniMapMall>("MIniMapMall")
-        .field("map3dParent", &MIniMapMall::map3dParent)
-        .field("map3dEnd", &MIniMapMall::map3dEnd)
-        .field("map2dEnd", &MIniMapMall::map2dEnd)
-        .field("playerInMap", &MIniMapMall::playerInMap)
-        .field("normalized", &MIniMapMall::normalized)
-        .field("mapped", &MIniMapMall::mapped);
+        .field(CW_MEMBER(MIniMapMall, map3dParent))
+        .field(CW_MEMBER(MIniMapMall, map3dEnd))
+        .field(CW_MEMBER(MIniMapMall, map2dEnd))
+        .field(CW_MEMBER(MIniMapMall, playerInMap))
+        .field(CW_MEMBER(MIniMapMall, normalized))
+        .field(CW_MEMBER(MIniMapMall, mapped));
     registry.component<changeMinimapSize>("changeMinimapSize")
-        .field("minimapSmall", &changeMinimapSize::minimapSmall)
-        .field("minimalBig", &changeMinimapSize::minimalBig);
+        .field(CW_MEMBER(changeMinimapSize, minimapSmall))
+        .field(CW_MEMBER(changeMinimapSize, minimalBig));
 
     // Hand-slot populator.
     registry.component<SlotPopulator>("SlotPopulator")
-        .field("Wall", &SlotPopulator::Wall)
-        .field("Slots", &SlotPopulator::Slots)
-        .field("HoldPrefabs", &SlotPopulator::HoldPrefabs)
-        .field("HoldColorVariations", &SlotPopulator::HoldColorVariations)
-        .field("RaycastLength", &SlotPopulator::RaycastLength)
-        .field("DEBUG_MODE", &SlotPopulator::DEBUG_MODE)
-        .field("Holds", &SlotPopulator::Holds)
-        .operation("PopulateHolds", &SlotPopulator::PopulateHolds);
+        .field(CW_MEMBER(SlotPopulator, Wall))
+        .field(CW_MEMBER(SlotPopulator, Slots))
+        .field(CW_MEMBER(SlotPopulator, HoldPrefabs))
+        .field(CW_MEMBER(SlotPopulator, HoldColorVariations))
+        .field(CW_MEMBER(SlotPopulator, RaycastLength))
+        .field(CW_MEMBER(SlotPopulator, DEBUG_MODE))
+        .field(CW_MEMBER(SlotPopulator, Holds))
+        .operation(CW_MEMBER(SlotPopulator, PopulateHolds));
 }
 
 } // namespace cw

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/json_load.h"
+#include "core/json_path.h"
 #include "core/log.h"
 #include "core/routine.h"
 #include "core/world.h"
@@ -78,31 +79,16 @@ namespace {
 
 using nlohmann::json;
 
-// Reports errors as "FILE, field "a[0].b": message".
+// Reports errors as "FILE, field "a[0].b": message" (JsonPath).
 class DatabaseReader {
 public:
     explicit DatabaseReader(std::string file) : file_(std::move(file)) {}
 
-    void error(std::string_view message) const {
-        log::error(file_ + ", field \"" + field() + "\": " + std::string(message));
-    }
-    void push(std::string part) { path_.push_back(std::move(part)); }
-    void push(size_t index) { path_.push_back("[" + std::to_string(index) + "]"); }
-    void pop() { path_.pop_back(); }
+    void error(std::string_view message) const { log::error(path_.line(file_, message)); }
 
-    // Field `key` of object `j` while reading it; pops on scope exit.
-    struct Scope {
-        DatabaseReader& r;
-        ~Scope() { r.pop(); }
-    };
-    Scope at(std::string key) {
-        push(std::move(key));
-        return Scope{*this};
-    }
-    Scope at(size_t index) {
-        push(index);
-        return Scope{*this};
-    }
+    // Field `key` (or entry `index`) while reading it; popped when the scope ends.
+    JsonPath::Scope at(std::string_view key) { return path_.at(key); }
+    JsonPath::Scope at(size_t index) { return path_.at(index); }
 
     bool read_value(const json& j, DialogueValue& out) const {
         if (j.is_boolean()) out = j.get<bool>();
@@ -309,11 +295,14 @@ public:
         }
         for (const PendingLink& link : links) {
             auto target = index_of.find(link.id);
-            if (target == index_of.end())
-                log::error(file_ + ", field \"" + field() + "[" + std::to_string(link.file_entry) + "].links[" +
-                           std::to_string(link.index) + "]\": no entry has the id " + std::to_string(link.id));
-            else
+            if (target == index_of.end()) {
+                auto at_entry = at(link.file_entry);
+                auto at_links = at("links");
+                auto at_link = at(link.index);
+                error("no entry has the id " + std::to_string(link.id));
+            } else {
                 c.entries[link.entry].links.push_back(target->second);
+            }
         }
         return true;
     }
@@ -394,14 +383,8 @@ public:
     }
 
 private:
-    std::string field() const {
-        std::string f;
-        for (auto& part : path_) f += (f.empty() || part.starts_with("[") ? "" : ".") + part;
-        return f;
-    }
-
     std::string file_;
-    std::vector<std::string> path_;
+    JsonPath path_;
 };
 
 } // namespace

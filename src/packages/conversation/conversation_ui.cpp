@@ -187,21 +187,21 @@ struct EnumNames<DialogueTriggerEvent> {
 
 void register_conversation(TypeRegistry& registry) {
     registry.component<DialogueSystemController>("DialogueSystemController")
-        .field("initialDatabase", &DialogueSystemController::initialDatabase)
-        .field("databases", &DialogueSystemController::databases)
-        .field("dialogueUI", &DialogueSystemController::dialogueUI)
-        .field("subtitleSeconds", &DialogueSystemController::subtitleSeconds);
+        .field(CW_MEMBER(DialogueSystemController, initialDatabase))
+        .field(CW_MEMBER(DialogueSystemController, databases))
+        .field(CW_MEMBER(DialogueSystemController, dialogueUI))
+        .field(CW_MEMBER(DialogueSystemController, subtitleSeconds));
     registry.component<DialogueSystemTrigger>("DialogueSystemTrigger")
-        .field("conversation", &DialogueSystemTrigger::conversation)
-        .field("actor", &DialogueSystemTrigger::actor)
-        .field("conversant", &DialogueSystemTrigger::conversant)
-        .field("trigger", &DialogueSystemTrigger::trigger)
-        .operation("StartConversation", &DialogueSystemTrigger::StartConversation);
+        .field(CW_MEMBER(DialogueSystemTrigger, conversation))
+        .field(CW_MEMBER(DialogueSystemTrigger, actor))
+        .field(CW_MEMBER(DialogueSystemTrigger, conversant))
+        .field(CW_MEMBER(DialogueSystemTrigger, trigger))
+        .operation(CW_MEMBER(DialogueSystemTrigger, StartConversation));
     registry.component<StandardDialogueUI>("StandardDialogueUI")
-        .field("mainPanel", &StandardDialogueUI::mainPanel)
-        .field("subtitleText", &StandardDialogueUI::subtitleText)
-        .field("responsePanel", &StandardDialogueUI::responsePanel)
-        .field("responseButtonTemplate", &StandardDialogueUI::responseButtonTemplate);
+        .field(CW_MEMBER(StandardDialogueUI, mainPanel))
+        .field(CW_MEMBER(StandardDialogueUI, subtitleText))
+        .field(CW_MEMBER(StandardDialogueUI, responsePanel))
+        .field(CW_MEMBER(StandardDialogueUI, responseButtonTemplate));
 }
 
 } // namespace cw

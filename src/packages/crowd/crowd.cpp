@@ -231,41 +231,41 @@ struct EnumNames<PedestrianAnimState> {
 namespace {
 template <class T>
 void vehicle_fields(TypeBuilder<T> b) {
-    b.field("path", &CrowdVehicle::path)
-        .field("maxSpeed", &CrowdVehicle::maxSpeed)
-        .field("acceleration", &CrowdVehicle::acceleration)
-        .field("braking", &CrowdVehicle::braking)
-        .field("gap", &CrowdVehicle::gap)
-        .field("turning", &CrowdVehicle::turning)
-        .field("targetIndex", &CrowdVehicle::targetIndex)
-        .field("insideCrossing", &CrowdVehicle::insideCrossing)
-        .field("currentSpeed", &CrowdVehicle::currentSpeed);
+    b.field(CW_MEMBER(CrowdVehicle, path))
+        .field(CW_MEMBER(CrowdVehicle, maxSpeed))
+        .field(CW_MEMBER(CrowdVehicle, acceleration))
+        .field(CW_MEMBER(CrowdVehicle, braking))
+        .field(CW_MEMBER(CrowdVehicle, gap))
+        .field(CW_MEMBER(CrowdVehicle, turning))
+        .field(CW_MEMBER(CrowdVehicle, targetIndex))
+        .field(CW_MEMBER(CrowdVehicle, insideCrossing))
+        .field(CW_MEMBER(CrowdVehicle, currentSpeed));
 }
 } // namespace
 
 void register_crowd(TypeRegistry& registry) {
     registry.component<CrowdPath>("CrowdPath")
-        .field("points", &CrowdPath::points)
-        .field("loop", &CrowdPath::loop)
-        .field("spawnPoint", &CrowdPath::spawnPoint);
+        .field(CW_MEMBER(CrowdPath, points))
+        .field(CW_MEMBER(CrowdPath, loop))
+        .field(CW_MEMBER(CrowdPath, spawnPoint));
     registry.component<CrowdSpawnPoint>("CrowdSpawnPoint")
-        .field("path", &CrowdSpawnPoint::path)
-        .field("prefab", &CrowdSpawnPoint::prefab)
-        .field("initialCount", &CrowdSpawnPoint::initialCount)
-        .field("spacing", &CrowdSpawnPoint::spacing)
-        .field("spawned", &CrowdSpawnPoint::spawned);
+        .field(CW_MEMBER(CrowdSpawnPoint, path))
+        .field(CW_MEMBER(CrowdSpawnPoint, prefab))
+        .field(CW_MEMBER(CrowdSpawnPoint, initialCount))
+        .field(CW_MEMBER(CrowdSpawnPoint, spacing))
+        .field(CW_MEMBER(CrowdSpawnPoint, spawned));
     registry.component<Passersby>("Passersby")
-        .field("path", &Passersby::path)
-        .field("walkSpeed", &Passersby::walkSpeed)
-        .field("targetIndex", &Passersby::targetIndex)
-        .field("insideCrossing", &Passersby::insideCrossing)
-        .field("redLight", &Passersby::redLight)
-        .field("animState", &Passersby::animState)
-        .field("lastAnimState", &Passersby::lastAnimState)
-        .field("currentMoveSpeed", &Passersby::currentMoveSpeed);
+        .field(CW_MEMBER(Passersby, path))
+        .field(CW_MEMBER(Passersby, walkSpeed))
+        .field(CW_MEMBER(Passersby, targetIndex))
+        .field(CW_MEMBER(Passersby, insideCrossing))
+        .field(CW_MEMBER(Passersby, redLight))
+        .field(CW_MEMBER(Passersby, animState))
+        .field(CW_MEMBER(Passersby, lastAnimState))
+        .field(CW_MEMBER(Passersby, currentMoveSpeed));
     registry.component<PeopleController>("PeopleController")
-        .field("walkState", &PeopleController::walkState)
-        .field("idleState", &PeopleController::idleState);
+        .field(CW_MEMBER(PeopleController, walkState))
+        .field(CW_MEMBER(PeopleController, idleState));
     vehicle_fields(registry.component<CrowdCar>("CrowdCar"));
     vehicle_fields(registry.component<CrowdBicycle>("CrowdBicycle"));
 }

@@ -94,16 +94,16 @@ void FirstPersonController::walk(const Input& input, float dt) {
 
 void register_first_person(TypeRegistry& registry) {
     registry.component<FirstPersonController>("FirstPersonController")
-        .field("playerCanMove", &FirstPersonController::playerCanMove)
-        .field("cameraCanMove", &FirstPersonController::cameraCanMove)
-        .field("mouseSensitivity", &FirstPersonController::mouseSensitivity)
-        .field("walkSpeed", &FirstPersonController::walkSpeed)
-        .field("playerCamera", &FirstPersonController::playerCamera)
-        .field("invertCamera", &FirstPersonController::invertCamera)
-        .field("maxLookAngle", &FirstPersonController::maxLookAngle)
-        .field("enableJump", &FirstPersonController::enableJump)
-        .field("jumpPower", &FirstPersonController::jumpPower)
-        .field("jumpKey", &FirstPersonController::jumpKey);
+        .field(CW_MEMBER(FirstPersonController, playerCanMove))
+        .field(CW_MEMBER(FirstPersonController, cameraCanMove))
+        .field(CW_MEMBER(FirstPersonController, mouseSensitivity))
+        .field(CW_MEMBER(FirstPersonController, walkSpeed))
+        .field(CW_MEMBER(FirstPersonController, playerCamera))
+        .field(CW_MEMBER(FirstPersonController, invertCamera))
+        .field(CW_MEMBER(FirstPersonController, maxLookAngle))
+        .field(CW_MEMBER(FirstPersonController, enableJump))
+        .field(CW_MEMBER(FirstPersonController, jumpPower))
+        .field(CW_MEMBER(FirstPersonController, jumpKey));
 }
 
 } // namespace cw

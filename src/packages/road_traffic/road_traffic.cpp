@@ -106,24 +106,26 @@ void AITrafficCar::on_fixed_update() {
 }
 
 void register_road_traffic(TypeRegistry& registry) {
-    registry.component<AITrafficController>("AITrafficController").field("usePooling", &AITrafficController::usePooling);
+    registry.component<AITrafficController>("AITrafficController")
+        .field(CW_MEMBER(AITrafficController, usePooling));
     registry.component<AITrafficWaypoint>("AITrafficWaypoint")
         .property<float>(
             "speedLimit", [](const AITrafficWaypoint& w) { return w.onReachWaypointSettings.speedLimit; },
             [](AITrafficWaypoint& w, float v) { w.onReachWaypointSettings.speedLimit = v; });
-    registry.component<AITrafficWaypointRoute>("AITrafficWaypointRoute").field("waypoints", &AITrafficWaypointRoute::waypoints);
+    registry.component<AITrafficWaypointRoute>("AITrafficWaypointRoute")
+        .field(CW_MEMBER(AITrafficWaypointRoute, waypoints));
     registry.component<AITrafficCar>("AITrafficCar")
-        .field("startRoute", &AITrafficCar::startRoute)
-        .field("topSpeed", &AITrafficCar::topSpeed)
-        .field("accelerationPower", &AITrafficCar::accelerationPower)
-        .field("brakingPower", &AITrafficCar::brakingPower)
-        .field("sensorLength", &AITrafficCar::sensorLength)
-        .field("frontOffset", &AITrafficCar::frontOffset)
-        .field("isDriving", &AITrafficCar::isDriving)
-        .field("stopTarget", &AITrafficCar::stopTarget)
-        .field("currentWaypoint", &AITrafficCar::currentWaypoint)
-        .operation("StartDriving", &AITrafficCar::StartDriving)
-        .operation("StopDriving", &AITrafficCar::StopDriving);
+        .field(CW_MEMBER(AITrafficCar, startRoute))
+        .field(CW_MEMBER(AITrafficCar, topSpeed))
+        .field(CW_MEMBER(AITrafficCar, accelerationPower))
+        .field(CW_MEMBER(AITrafficCar, brakingPower))
+        .field(CW_MEMBER(AITrafficCar, sensorLength))
+        .field(CW_MEMBER(AITrafficCar, frontOffset))
+        .field(CW_MEMBER(AITrafficCar, isDriving))
+        .field(CW_MEMBER(AITrafficCar, stopTarget))
+        .field(CW_MEMBER(AITrafficCar, currentWaypoint))
+        .operation(CW_MEMBER(AITrafficCar, StartDriving))
+        .operation(CW_MEMBER(AITrafficCar, StopDriving));
 }
 
 } // namespace cw

@@ -338,29 +338,30 @@ bool TeleportationArea::RequestTeleport(const glm::vec3& point) {
 
 void register_xr(TypeRegistry& registry) {
     registry.component<XROrigin>("XROrigin")
-        .field("cameraFloorOffsetObject", &XROrigin::cameraFloorOffsetObject)
-        .field("cameraObject", &XROrigin::cameraObject)
-        .field("cameraYOffset", &XROrigin::cameraYOffset);
+        .field(CW_MEMBER(XROrigin, cameraFloorOffsetObject))
+        .field(CW_MEMBER(XROrigin, cameraObject))
+        .field(CW_MEMBER(XROrigin, cameraYOffset));
     registry.component<XRController>("XRController")
-        .field("controllerCharacteristics", &XRController::controllerCharacteristics)
-        .field("modelPrefab", &XRController::modelPrefab)
-        .field("modelParent", &XRController::modelParent)
-        .field("model", &XRController::model)
-        .field("hideControllerModel", &XRController::hideControllerModel)
-        .field("enableInputTracking", &XRController::enableInputTracking);
+        .field(CW_MEMBER(XRController, controllerCharacteristics))
+        .field(CW_MEMBER(XRController, modelPrefab))
+        .field(CW_MEMBER(XRController, modelParent))
+        .field(CW_MEMBER(XRController, model))
+        .field(CW_MEMBER(XRController, hideControllerModel))
+        .field(CW_MEMBER(XRController, enableInputTracking));
     registry.component<XRRayInteractor>("XRRayInteractor")
-        .field("maxRaycastDistance", &XRRayInteractor::maxRaycastDistance)
-        .field("raycastMask", &XRRayInteractor::raycastMask)
-        .field("enableInteraction", &XRRayInteractor::enableInteraction);
+        .field(CW_MEMBER(XRRayInteractor, maxRaycastDistance))
+        .field(CW_MEMBER(XRRayInteractor, raycastMask))
+        .field(CW_MEMBER(XRRayInteractor, enableInteraction));
     registry.component<XRInteractorLineVisual>("XRInteractorLineVisual")
-        .field("lineWidth", &XRInteractorLineVisual::lineWidth)
-        .field("validColorGradient", &XRInteractorLineVisual::validColorGradient)
-        .field("invalidColorGradient", &XRInteractorLineVisual::invalidColorGradient);
-    registry.component<LocomotionSystem>("LocomotionSystem").field("xrOrigin", &LocomotionSystem::xrOrigin);
-    registry.component<TeleportationProvider>("TeleportationProvider").field("system", &TeleportationProvider::system);
+        .field(CW_MEMBER(XRInteractorLineVisual, lineWidth))
+        .field(CW_MEMBER(XRInteractorLineVisual, validColorGradient))
+        .field(CW_MEMBER(XRInteractorLineVisual, invalidColorGradient));
+    registry.component<LocomotionSystem>("LocomotionSystem").field(CW_MEMBER(LocomotionSystem, xrOrigin));
+    registry.component<TeleportationProvider>("TeleportationProvider")
+        .field(CW_MEMBER(TeleportationProvider, system));
     registry.component<TeleportationArea>("TeleportationArea")
-        .field("teleportationProvider", &TeleportationArea::teleportationProvider)
-        .field("matchOrientation", &TeleportationArea::matchOrientation);
+        .field(CW_MEMBER(TeleportationArea, teleportationProvider))
+        .field(CW_MEMBER(TeleportationArea, matchOrientation));
 }
 
 } // namespace cw

@@ -11,34 +11,34 @@ namespace cw {
 
 void register_dialogue_vr(TypeRegistry& registry) {
     registry.component<DialogueManagerVR>("DialogueManagerVR")
-        .field("AButton", &DialogueManagerVR::AButton)
-        .field("BButton", &DialogueManagerVR::BButton)
-        .operation("ContinueDialogue", &DialogueManagerVR::ContinueDialogue)
-        .operation("GoBackDialogue", &DialogueManagerVR::GoBackDialogue);
+        .field(CW_MEMBER(DialogueManagerVR, AButton))
+        .field(CW_MEMBER(DialogueManagerVR, BButton))
+        .operation(CW_MEMBER(DialogueManagerVR, ContinueDialogue))
+        .operation(CW_MEMBER(DialogueManagerVR, GoBackDialogue));
     registry.component<DialogueJoystickNavigation>("DialogueJoystickNavigation")
-        .field("moveAction", &DialogueJoystickNavigation::moveAction)
-        .field("submitAction", &DialogueJoystickNavigation::submitAction)
-        .field("canNavigate", &DialogueJoystickNavigation::canNavigate)
-        .field("navigationDelay", &DialogueJoystickNavigation::navigationDelay)
-        .operation("SubmitSelection", &DialogueJoystickNavigation::SubmitSelection)
-        .operation("ResetNavigation", &DialogueJoystickNavigation::ResetNavigation);
+        .field(CW_MEMBER(DialogueJoystickNavigation, moveAction))
+        .field(CW_MEMBER(DialogueJoystickNavigation, submitAction))
+        .field(CW_MEMBER(DialogueJoystickNavigation, canNavigate))
+        .field(CW_MEMBER(DialogueJoystickNavigation, navigationDelay))
+        .operation(CW_MEMBER(DialogueJoystickNavigation, SubmitSelection))
+        .operation(CW_MEMBER(DialogueJoystickNavigation, ResetNavigation));
     registry.component<DialogueCanvasController>("DialogueCanvasController")
-        .field("cameraTransform", &DialogueCanvasController::cameraTransform)
-        .field("dialogueCanvas", &DialogueCanvasController::dialogueCanvas)
-        .field("distanceFromCamera", &DialogueCanvasController::distanceFromCamera)
-        .field("offset", &DialogueCanvasController::offset)
-        .field("smoothSpeed", &DialogueCanvasController::smoothSpeed)
-        .field("teleportationProvider", &DialogueCanvasController::teleportationProvider)
-        .field("desiredPosition", &DialogueCanvasController::desiredPosition)
-        .operation("OnTeleport", &DialogueCanvasController::OnTeleport);
+        .field(CW_MEMBER(DialogueCanvasController, cameraTransform))
+        .field(CW_MEMBER(DialogueCanvasController, dialogueCanvas))
+        .field(CW_MEMBER(DialogueCanvasController, distanceFromCamera))
+        .field(CW_MEMBER(DialogueCanvasController, offset))
+        .field(CW_MEMBER(DialogueCanvasController, smoothSpeed))
+        .field(CW_MEMBER(DialogueCanvasController, teleportationProvider))
+        .field(CW_MEMBER(DialogueCanvasController, desiredPosition))
+        .operation(CW_MEMBER(DialogueCanvasController, OnTeleport));
     registry.component<MoveDialoguePanel>("MoveDialoguePanel")
-        .field("lookAtCamera", &MoveDialoguePanel::lookAtCamera)
-        .field("flip", &MoveDialoguePanel::flip)
-        .field("offset", &MoveDialoguePanel::offset);
+        .field(CW_MEMBER(MoveDialoguePanel, lookAtCamera))
+        .field(CW_MEMBER(MoveDialoguePanel, flip))
+        .field(CW_MEMBER(MoveDialoguePanel, offset));
     registry.component<TriggerDialogueAfterTime>("TriggerDialogueAfterTime")
-        .field("dialogueTrigger", &TriggerDialogueAfterTime::dialogueTrigger)
-        .field("timeToWait", &TriggerDialogueAfterTime::timeToWait);
-    registry.component<ActivateQaA>("ActivateQaA").field("QaAModel", &ActivateQaA::QaAModel);
+        .field(CW_MEMBER(TriggerDialogueAfterTime, dialogueTrigger))
+        .field(CW_MEMBER(TriggerDialogueAfterTime, timeToWait));
+    registry.component<ActivateQaA>("ActivateQaA").field(CW_MEMBER(ActivateQaA, QaAModel));
 }
 
 } // namespace cw
