@@ -315,6 +315,39 @@ TEST_F(SceneTest, LoadsTakeEffectAtTheEndOfTheFrameAndPersistingObjectsSurvive) 
     EXPECT_NE(world.find_path("/InB"), nullptr);
 }
 
+// The new scene's objects and components take the slots the old scene left; handles into the old
+// scene (held in a test, or in a persisting component's fields) read empty all the same.
+TEST_F(SceneTest, HandlesIntoTheOldSceneReadEmptyWhileTheNewSceneReusesItsSlots) {
+    write("A", R"({"objects": [{"name": "Keeper", "persist": true,
+                                "components": [{"type": "Sample", "target": "/Old", "other": "/Old"}]},
+                               {"name": "Old", "components": [{"type": "Sample", "target": "/Keeper"}]}]})");
+    write("B", R"({"objects": [{"name": "New", "components": [{"type": "Sample", "target": "/Keeper", "other": "/New"}]}]})");
+    catalogue(R"(["A", "B"])");
+    ASSERT_TRUE(world.scenes().load_now("A"));
+    GameObject* old = world.find_path("/Old");
+    Sample* keeper = world.find_path("/Keeper")->get_component<Sample>();
+    ObjectRef old_object = old;
+    Handle<Sample> old_sample = old->get_component<Sample>();
+    Handle<Sample> keeper_handle = keeper;
+    ASSERT_EQ(keeper->target.get(), old);
+    const std::uint32_t slots[] = {old->life_slot(), old_sample->life_slot()};
+
+    world.scenes().load("B");
+    step();
+    GameObject* fresh = world.find_path("/New");
+    ASSERT_NE(fresh, nullptr);
+    Sample* fresh_sample = fresh->get_component<Sample>();
+    ASSERT_EQ(fresh->life_slot(), slots[0]) << "the new scene reuses the old scene's slots";
+    ASSERT_EQ(fresh_sample->life_slot(), slots[1]);
+    EXPECT_FALSE(old_object);
+    EXPECT_FALSE(old_sample);
+    EXPECT_FALSE(keeper->target) << "a persisting component's reference into the old scene";
+    EXPECT_FALSE(keeper->other);
+    EXPECT_EQ(keeper_handle.get(), keeper);
+    EXPECT_EQ(fresh_sample->target.get(), &keeper->game_object());
+    EXPECT_EQ(fresh_sample->other.get(), fresh_sample);
+}
+
 TEST_F(SceneTest, BackgroundLoadReportsProgressAndTakesOverOnTheMainThread) {
     write("Small", R"({"objects": [{"name": "Loader"}]})");
     std::string big = R"({"objects": [)";
