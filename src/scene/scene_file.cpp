@@ -9,6 +9,8 @@
 #include "core/reflect.h"
 #include "core/world.h"
 #include "scene/assets.h"
+#include "scene/path_index.h"
+#include "scene/scene_reader.h"
 
 namespace cw {
 namespace {
@@ -252,8 +254,8 @@ SceneDesc unreadable(const std::string& file, const std::string& why) {
 // Resolves references among the scene's objects and reports errors with file, object and field.
 class SceneLoadContext : public LoadContext {
 public:
-    SceneLoadContext(World& world, const std::string& file) : LoadContext(world), file_(file) {}
-    GameObject* resolve_object(std::string_view path) override { return world().find_path(path); }
+    SceneLoadContext(World& world, const std::string& file) : LoadContext(world), file_(file), paths_(world) {}
+    GameObject* resolve_object(std::string_view path) override { return paths_.find(path); }
     void error(std::string_view message) override {
         if (++errors_ > kMaxSceneErrorLines) return; // counted; said as one line at the end
         log::error(field_path.line(file_ + ": object \"" + object_ + "\", component " + component_, message));
@@ -269,6 +271,7 @@ public:
 private:
     std::string file_, object_, component_;
     size_t errors_ = 0;
+    PathIndex paths_;
 };
 
 void build(World& world, const ObjectDesc& d, GameObject* parent, std::vector<GameObject*>& order,
@@ -284,15 +287,37 @@ void build(World& world, const ObjectDesc& d, GameObject* parent, std::vector<Ga
     for (const ObjectDesc& c : d.children) build(world, c, o, order, pairs);
 }
 
+// An entry the streaming reader hands on, described from its own text.
+bool describe_entry_text(std::string_view entry, const std::string& parent_path, size_t index, SceneDesc& scene,
+                         std::vector<ObjectDesc>& out) {
+    JsonDocument doc = parse_json(entry, JsonKind::scene);
+    if (!doc.ok()) return false;
+    describe_object(doc.value, parent_path, index, scene, out);
+    return true;
+}
+
 } // namespace
 
 // Describing objects and the sky recurse into the document: the reader has refused a file that
 // nests deeper than its limit (authored scenes nest under 20 levels).
-SceneDesc parse_scene_text(const std::string& text, const std::string& file_label,
-                           const std::filesystem::path& assets) {
+SceneDesc parse_scene_document(const std::string& text, const std::string& file_label,
+                               const std::filesystem::path& assets) {
     JsonDocument doc = parse_json(text, JsonKind::scene);
     if (!doc.ok()) return unreadable(file_label, doc.error);
     return describe(doc.value, file_label, assets);
+}
+
+// Most files are read once, by the streaming reader; one it hands back is read again as a
+// document, which says what is wrong with it.
+SceneDesc parse_scene_text(const std::string& text, const std::string& file_label,
+                           const std::filesystem::path& assets) {
+    if (text.size() <= json_size_limit(JsonKind::scene)) {
+        SceneDesc scene;
+        scene.file = file_label;
+        scene.assets = assets;
+        if (detail::read_scene_stream(text, scene, describe_entry_text)) return scene;
+    }
+    return parse_scene_document(text, file_label, assets);
 }
 
 SceneDesc parse_scene_file(const std::filesystem::path& file, std::atomic<int>* stage,
@@ -300,11 +325,9 @@ SceneDesc parse_scene_file(const std::filesystem::path& file, std::atomic<int>* 
     std::string text, error;
     if (!read_json_bytes(file, JsonKind::scene, text, error)) return unreadable(file.string(), error);
     if (stage) stage->store(1);
-    JsonDocument doc = parse_json(text, JsonKind::scene);
-    if (stage) stage->store(2);
-    if (!doc.ok()) return unreadable(file.string(), doc.error);
-    SceneDesc scene = describe(doc.value, file.string(), assets);
-    if (stage) stage->store(3);
+    // Parsing and describing are one pass.
+    SceneDesc scene = parse_scene_text(text, file.string(), assets);
+    if (stage) stage->store(2), stage->store(3);
     return scene;
 }
 

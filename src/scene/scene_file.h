@@ -69,6 +69,11 @@ SceneDesc parse_scene_file(const std::filesystem::path& file, std::atomic<int>* 
                            const std::filesystem::path& assets = {});
 SceneDesc parse_scene_text(const std::string& text, const std::string& file_label,
                            const std::filesystem::path& assets = {});
+// The same by way of the whole document: parsed first, then described. parse_scene_text comes to
+// this for a file its streaming reader hands back (a fault only the document shows); tests and
+// the fuzzer compare the two.
+SceneDesc parse_scene_document(const std::string& text, const std::string& file_label,
+                               const std::filesystem::path& assets = {});
 
 // Builds the scene's objects in `world`: creates all, sets fields (references resolve among all
 // objects, the new ones included), then runs creation for all and enabling for all, in file
