@@ -160,6 +160,11 @@ public:
     // Moves the object by `delta` (world metres), sliding along what it meets. Returns the
     // CollisionFlags of this move.
     std::uint8_t Move(const glm::vec3& delta);
+    // One frame of a walker that falls: `vertical_speed` (metres per second, up positive) gains
+    // the world's gravity over `dt`, the object moves by `step` (world metres) plus the fall, and
+    // the ground or a ceiling that stops it stops the speed; `grounded` says whether it stands.
+    // Returns the CollisionFlags of the move.
+    std::uint8_t move_falling(const glm::vec3& step, float& vertical_speed, bool& grounded, float dt);
     bool is_grounded() const { return (last_flags_ & CollidedBelow) != 0; }
     std::uint8_t collision_flags() const { return last_flags_; }
     // The velocity of the last move (actual displacement over the frame time).

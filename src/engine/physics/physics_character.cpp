@@ -59,6 +59,16 @@ std::uint8_t side_of(const btVector3& normal) {
 
 } // namespace
 
+std::uint8_t CharacterController::move_falling(const glm::vec3& step, float& vertical_speed, bool& grounded,
+                                               float dt) {
+    vertical_speed += world().physics().gravity().y * dt;
+    const std::uint8_t flags = Move(step + glm::vec3(0.0f, vertical_speed * dt, 0.0f));
+    grounded = (flags & CollidedBelow) != 0;
+    if (grounded && vertical_speed < 0) vertical_speed = 0;
+    if ((flags & CollidedAbove) && vertical_speed > 0) vertical_speed = 0;
+    return flags;
+}
+
 std::uint8_t CharacterController::Move(const glm::vec3& delta) {
     if (!is_active_and_enabled()) {
         log::warning("CharacterController.Move on an inactive controller: " + game_object().path());

@@ -362,6 +362,15 @@ Camera* Camera::main(World& world) {
     return nullptr;
 }
 
+Camera* Camera::main_cached(World& world, Handle<Camera>& cache) {
+    Camera* c = cache.get();
+    if (!c || !c->is_active_and_enabled()) {
+        c = main(world);
+        cache = c;
+    }
+    return c;
+}
+
 // Reading materials -------------------------------------------------------------------------------
 
 struct MaterialReader {

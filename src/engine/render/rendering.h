@@ -197,6 +197,9 @@ public:
     // The main camera: the first enabled Camera, in object creation order, on an active object
     // tagged "MainCamera"; nullptr if there is none.
     static Camera* main(World& world);
+    // The main camera through `cache`: the cached one while it stays active and enabled, else
+    // looked up again (a rig switch hands the view to another camera). Cheap every frame.
+    static Camera* main_cached(World& world, Handle<Camera>& cache);
 };
 
 // The sky as drawn and the light it gives, from the sky material: a gradient from `top` (the

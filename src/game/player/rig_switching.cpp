@@ -114,15 +114,6 @@ void ChangeCamera::ClickB(const CallbackContext&) {
 
 // WheelchairMovement ------------------------------------------------------------------------------
 
-Camera* WheelchairMovement::main_camera() {
-    Camera* cam = camera_.get();
-    // The main camera changes when rigs switch; look again only when the cached one is not live.
-    if (!cam || !cam->is_active_and_enabled()) {
-        cam = Camera::main(world());
-        camera_ = cam;
-    }
-    return cam;
-}
 
 CharacterController* WheelchairMovement::controller() {
     // Looked up again only while there is none: a rig without one costs a scan of its components.
@@ -148,7 +139,7 @@ void WheelchairMovement::on_update() {
     if (!cc) {
         // No controller: the direct move, through everything and at the same height.
         if (!rolling) return;
-        Camera* cam = main_camera();
+        Camera* cam = Camera::main_cached(world(), camera_); // it changes when rigs switch
         if (!cam) return;
         GameObject& view = cam->game_object();
         game_object().translate(wheelchair_step(stick, view.forward(), view.right(), speed, dt), true);
@@ -157,16 +148,12 @@ void WheelchairMovement::on_update() {
     if (!cc->is_active_and_enabled() || dt <= 0) return;
     glm::vec3 step(0.0f);
     if (rolling)
-        if (Camera* cam = main_camera()) {
+        if (Camera* cam = Camera::main_cached(world(), camera_)) {
             GameObject& view = cam->game_object();
             step = wheelchair_step(stick, view.forward(), view.right(), speed, dt);
         }
     // Gravity as the desktop player has it: the fall speed grows until the ground stops it.
-    vertical_speed_ += world().physics().gravity().y * dt;
-    const std::uint8_t flags = cc->Move(step + glm::vec3(0.0f, vertical_speed_ * dt, 0.0f));
-    grounded_ = (flags & CollidedBelow) != 0;
-    if (grounded_ && vertical_speed_ < 0) vertical_speed_ = 0;
-    if ((flags & CollidedAbove) && vertical_speed_ > 0) vertical_speed_ = 0;
+    cc->move_falling(step, vertical_speed_, grounded_, dt);
 }
 
 // RotateWheelchair --------------------------------------------------------------------------------

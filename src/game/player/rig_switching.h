@@ -117,9 +117,8 @@ protected:
     void on_update() override;
 
 private:
-    Camera* main_camera(); // the cached main camera while it stays live, else looked up again
     CharacterController* controller(); // the cached one on this object, else looked up again
-    Handle<Camera> camera_;
+    Handle<Camera> camera_; // the main camera, looked up again after a rig switch
     Handle<CharacterController> controller_;
     float vertical_speed_ = 0;
     bool grounded_ = false;

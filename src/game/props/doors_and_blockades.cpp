@@ -97,7 +97,7 @@ BoundaryChange boundary_step(bool& beyond, bool test) {
 void MakeBlockadeVisible::on_start() {
     follow_main_ = !vrCamera;
     if (!vrCamera) {
-        if (Camera* main = Camera::main(world())) vrCamera = &main->game_object();
+        if (Camera* main = Camera::main_cached(world(), main_camera_)) vrCamera = &main->game_object();
         if (!vrCamera)
             log::warning("MakeBlockadeVisible auf \"" + game_object().path() + "\": keine Kamera (vrCamera)");
     }
@@ -107,9 +107,10 @@ void MakeBlockadeVisible::on_start() {
 void MakeBlockadeVisible::on_update() { CheckCameraPosition(); }
 
 void MakeBlockadeVisible::CheckCameraPosition() {
+    if (follow_main_)
+        if (Camera* main = Camera::main_cached(world(), main_camera_); main && &main->game_object() != vrCamera.get())
+            vrCamera = &main->game_object();
     GameObject* camera = vrCamera.get();
-    if (follow_main_ && (!camera || !camera->active_in_hierarchy()))
-        if (Camera* main = Camera::main(world())) camera = (vrCamera = &main->game_object()).get();
     if (!camera) return;
     const glm::vec3 p = camera->position();
     struct Row {

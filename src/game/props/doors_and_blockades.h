@@ -12,6 +12,7 @@
 namespace cw {
 
 class AudioSource;
+class Camera;
 class Collider;
 class Renderer;
 
@@ -89,7 +90,8 @@ protected:
     void on_update() override;
 
 private:
-    bool follow_main_ = false;
+    bool follow_main_ = false; // no vrCamera authored: the main camera, whichever renders
+    Handle<Camera> main_camera_;
 };
 
 // On a wall with a renderer, a sound source and a trigger volume: hidden from the first frame,

@@ -12,20 +12,6 @@
 
 namespace cw {
 
-namespace {
-
-// The main camera, looked up again only when the cached one is gone or no longer usable.
-Camera* main_camera(World& world, Handle<Camera>& cache) {
-    Camera* c = cache.get();
-    if (!c || !c->is_active_and_enabled()) {
-        c = Camera::main(world);
-        cache = c;
-    }
-    return c;
-}
-
-} // namespace
-
 // OnMouseOver -------------------------------------------------------------------------------------
 
 void OnMouseOver::on_start() {
@@ -35,7 +21,7 @@ void OnMouseOver::on_start() {
 
 void OnMouseOver::on_update() {
     bool over = false;
-    if (Camera* camera = main_camera(world(), camera_)) {
+    if (Camera* camera = Camera::main_cached(world(), camera_)) {
         const Ray ray = camera->screen_point_to_ray(world().input().mouse_position());
         RaycastHit hit;
         if (world().physics().raycast(ray.origin, ray.direction, hit, camera->farClipPlane, true))
@@ -84,7 +70,7 @@ void HoverOverObject::on_create() { image_ = game_object().get_component<Image>(
 void HoverOverObject::on_update() {
     GameObject* target = targetTransform.get();
     if (!target) return;
-    Camera* camera = main_camera(world(), camera_);
+    Camera* camera = Camera::main_cached(world(), camera_);
     if (!camera) return;
     const glm::vec3 world_point = target->position();
     const glm::vec3 screen = camera->world_to_screen_point(world_point);

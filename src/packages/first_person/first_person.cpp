@@ -85,11 +85,7 @@ void FirstPersonController::walk(const Input& input, float dt) {
         }
         if (enableJump && grounded_ && input.key_down(jumpKey)) vertical_speed_ = jumpPower;
     }
-    vertical_speed_ += world().physics().gravity().y * dt;
-    const std::uint8_t flags = cc->Move((horizontal + glm::vec3(0.0f, vertical_speed_, 0.0f)) * dt);
-    grounded_ = (flags & CollidedBelow) != 0;
-    if (grounded_ && vertical_speed_ < 0) vertical_speed_ = 0;
-    if ((flags & CollidedAbove) && vertical_speed_ > 0) vertical_speed_ = 0;
+    cc->move_falling(horizontal * dt, vertical_speed_, grounded_, dt);
 }
 
 void register_first_person(TypeRegistry& registry) {
