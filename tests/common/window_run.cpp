@@ -102,14 +102,25 @@ RunnerOutput run_window(const ScratchFolder& folder, const Play& play, bool scre
         arguments += " --script " + quoted(script.string());
     }
     if (screenshot) arguments += " --screenshot " + quoted(png.string());
-    const std::string command = "cd " + quoted(CITYWALK_SOURCE_DIR) + " && " + play.environment +
-                                " xvfb-run -a -s '-screen 0 1280x720x24' " + quoted(CITYWALK_RUNNER) +
-                                arguments + " >" + quoted(out.string()) + " 2>&1";
-    const int status = std::system(command.c_str());
-    std::ifstream in(out);
-    r.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    r.exited = status != -1 && WIFEXITED(status);
-    r.exit_code = r.exited ? WEXITSTATUS(status) : -1;
+    // Window tests run side by side, each with an X server of its own. `xvfb-run -a` takes the
+    // first free display from its start number, so runs that start together from the same number
+    // can pick the same one, and one of them then meets the other's server ("Authorization
+    // required"). Each run starts its search from a number of its own; a run that still meets a
+    // foreign server is run once more.
+    static int runs = 0;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int display = 100 + static_cast<int>((::getpid() * 31 + runs++ * 7) % 20000);
+        const std::string command = "cd " + quoted(CITYWALK_SOURCE_DIR) + " && " + play.environment +
+                                    " xvfb-run -a -n " + std::to_string(display) +
+                                    " -s '-screen 0 1280x720x24' " + quoted(CITYWALK_RUNNER) + arguments + " >" +
+                                    quoted(out.string()) + " 2>&1";
+        const int status = std::system(command.c_str());
+        std::ifstream in(out);
+        r.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        r.exited = status != -1 && WIFEXITED(status);
+        r.exit_code = r.exited ? WEXITSTATUS(status) : -1;
+        if (r.exit_code == 0 || r.output.find("Authorization required") == std::string::npos) break;
+    }
     return r;
 }
 
