@@ -102,6 +102,9 @@ bool parse_options(int argc, char** argv, Options& o, int& exit_code) {
     app.add_option("--scenes", o.scenes, "Scenes folder")->check(CLI::ExistingDirectory);
     app.add_option("--assets", o.assets, "Assets folder")->check(CLI::ExistingDirectory);
     app.add_option("--screenshot", o.screenshot, "Write the last frame as PNG (desktop)");
+    app.add_flag("--sky-only", o.sky_only, "Draw only the sky, no scene (desktop, for benchmarks)");
+    app.add_flag("--render-stats", o.render_stats,
+                 "Print the mean frame time, draws and render submission time per frame at the end (desktop)");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

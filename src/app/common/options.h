@@ -29,6 +29,8 @@ struct Options {
     std::string scenes;
     std::string assets;
     std::string screenshot;
+    bool sky_only = false;     // desktop: draw only the sky (the renderer's floor for benchmarks)
+    bool render_stats = false; // desktop: print frame time, draws and submission time at the end
 };
 
 // Parses argv; on --help or an error prints and sets exit_code (0 for --help, else 2) and

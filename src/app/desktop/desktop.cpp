@@ -184,6 +184,7 @@ public:
         if (counted && frames_ > 0)
             std::fprintf(stderr, "citywalk: %llu frames in %.2f s (%.1f frames per second)\n",
                          static_cast<unsigned long long>(frames_), elapsed, frames_ / elapsed);
+        if (options_.render_stats) print_render_stats();
         if (!options_.screenshot.empty() && code == 0 && !screenshot()) code = 1;
         world.set_draw_callback(nullptr);
         world_ = nullptr;
@@ -224,6 +225,7 @@ private:
         ImGui_ImplSDL2_InitForOpenGL(window_, gl_);
         ImGui_ImplOpenGL3_Init("#version 330 core");
         if (!renderer_->init()) return false;
+        renderer_->set_sky_only(options_.sky_only);
         SDL_StartTextInput();
         return true;
     }
@@ -628,8 +630,34 @@ private:
         if (captured(world)) crosshair();
         if (show_help_) help(world);
         ImGui::Render();
+        const auto submit = std::chrono::steady_clock::now();
         renderer_->draw(world, width_, height_, *textures_, *videos_, painter_.world_ui());
+        submit_seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - submit).count();
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    }
+
+    // Means over the frames after the first kWarmFrames (shader variants compile, textures
+    // load and caches fill there): the whole frame from one swap to the next, the 3D pass's
+    // draws and the CPU time its submission took.
+    static constexpr unsigned long long kWarmFrames = 30;
+    void count_render_frame(double frame_seconds) {
+        if (frames_ <= kWarmFrames) return;
+        ++stat_frames_;
+        stat_frame_seconds_ += frame_seconds;
+        stat_submit_seconds_ += submit_seconds_;
+        stat_draws_ += renderer_->draw_calls();
+    }
+    void print_render_stats() const {
+        if (stat_frames_ == 0) {
+            std::fprintf(stderr, "citywalk: render stats: no frames after the first %llu\n", kWarmFrames);
+            return;
+        }
+        const double n = static_cast<double>(stat_frames_);
+        std::fprintf(stderr,
+                     "citywalk: render stats: %llu frames, frame %.3f ms, draws %.1f per frame, "
+                     "submission %.3f ms per frame%s\n",
+                     stat_frames_, stat_frame_seconds_ / n * 1e3, static_cast<double>(stat_draws_) / n,
+                     stat_submit_seconds_ / n * 1e3, options_.sky_only ? " (sky only)" : "");
     }
 
     // The world's drawing phase: input for the next frame, sound, then the picture.
@@ -640,6 +668,7 @@ private:
             const double ms = std::chrono::duration<double, std::milli>(now - last_frame_).count();
             frame_ms_ = frame_ms_ == 0 ? ms : frame_ms_ * 0.9 + ms * 0.1;
         }
+        if (frames_ > 0) count_render_frame(std::chrono::duration<double>(now - last_frame_).count());
         last_frame_ = now;
         ++frames_;
         scene_changed(world);
@@ -704,6 +733,9 @@ private:
     bool show_help_ = false, show_inspector_ = false, show_stats_ = false, software_cursor_ = false;
     unsigned long long frames_ = 0;
     double frame_ms_ = 0;
+    double submit_seconds_ = 0;
+    unsigned long long stat_frames_ = 0, stat_draws_ = 0;
+    double stat_frame_seconds_ = 0, stat_submit_seconds_ = 0;
     std::chrono::steady_clock::time_point last_frame_;
 };
 

@@ -390,7 +390,8 @@ void SceneRenderer::draw(World& world, int width, int height, TextureCache& text
     lights_.clear();
     videos.sweep();
     if (!camera) return; // menus without a camera: only the UI is drawn on the background
-    for (GameObject* root : world.roots()) collect(*root);
+    if (!sky_only_)
+        for (GameObject* root : world.roots()) collect(*root);
 
     const glm::mat4 view = camera->view_matrix();
     const glm::mat4 view_proj = camera->projection_matrix() * view;
@@ -428,6 +429,7 @@ void SceneRenderer::draw(World& world, int width, int height, TextureCache& text
     glDrawArrays(GL_TRIANGLES, 0, 3);
 
     draw_ui(view_proj, ui);
+    draw_calls_ = drawn_ + 1 + ui.runs.size();
 
     glDepthMask(GL_TRUE);
     glBindVertexArray(0);

@@ -67,6 +67,10 @@ public:
     // and the scene's lights used (the sun not counted).
     size_t drawn_meshes() const { return drawn_; }
     size_t light_count() const { return used_lights_; }
+    // Every draw call of the last draw() (scene, sky and world-space UI).
+    size_t draw_calls() const { return draw_calls_; }
+    // Draws the sky alone, no scene (the floor of a frame's cost, for benchmarks).
+    void set_sky_only(bool on) { sky_only_ = on; }
 
 private:
     struct Mesh {
@@ -101,7 +105,8 @@ private:
     std::vector<Drawn> renderers_;
     std::vector<std::pair<float, Light*>> lights_; // sort key (see set_lights), light
     std::vector<glm::vec4> light_pos_, light_dir_, light_color_, light_param_;
-    size_t drawn_ = 0, used_lights_ = 0;
+    size_t drawn_ = 0, used_lights_ = 0, draw_calls_ = 0;
+    bool sky_only_ = false;
 };
 
 } // namespace cw
