@@ -18,8 +18,8 @@ Files (assets/models/mall/) and their nodes, each a scene's "mall/FILE.glb#Node"
                    its origin at its head on the upper floor, running down along +z
   aufzug.glb       Kabine (walls, handrail, light, doors open at its front -z), Schacht (the glass
                    shaft above it), Tuerrahmen
-  gelaender.glb    Gelaender 1 m / Gelaender 2 m: glass railing with a steel rail, along x
-  saeule.glb       Saeule (round column 6 m), Saeule Halle (8.2 m)
+  gelaender.glb    Gelaender 0.5 m / 1 m / 2 m: glass railing with a steel rail, along x
+  saeule.glb       Saeule (round column 6 m), Saeule Halle (8.2 m), Saeule Tiefgeschoss (9.2 m)
   moebel.glb       Bank, Pflanzkuebel, Infotafel
 
 Shop fronts face +z with their origin at the middle of the glass line on the floor; the shop lies
@@ -52,10 +52,12 @@ FLOORS = {
 # The wall panels: name -> (length along x, height). A wall facing another way is turned in the
 # scene; the panel's face is +z.
 WALLS = {
-    "Obergeschoss lang": (40, 6),
-    "Obergeschoss quer": (30, 6),
-    "Schacht": (26, 15.5),
-    "Halle": (65, 8.2),
+    "Obergeschoss West": (30, 6),
+    "Obergeschoss Sued": (40, 6),
+    "Schacht West": (26, 14.7),
+    "Schacht Ost": (15, 14.7),
+    "Halle West": (11, 8.2),
+    "Halle Ost": (22, 9.2),
 }
 
 
@@ -557,7 +559,7 @@ def railing():
     model = Model()
     steel = model.material("Edelstahl", (0.72, 0.73, 0.75, 1), metallic=0.85, roughness=0.3)
     glass = model.material("Glas", (0.6, 0.72, 0.75, 0.3), roughness=0.05, alpha="BLEND", double_sided=True)
-    for length in (1, 2):
+    for length in (0.5, 1, 2):
         half = length / 2
         posts, pane = Mesh(), Mesh()
         for x in (-half, half - 0.05):
@@ -565,7 +567,7 @@ def railing():
         posts.cylinder((-half, 1.02, 0), 0.03, length, segments=8, axis="x")
         posts.box((-half, 0, -0.03), (half, 0.05, 0.03))
         pane.box((-half + 0.05, 0.08, -0.008), (half - 0.05, 0.96, 0.008), faces="zZ")
-        model.node("Gelaender %d m" % length, [(steel, posts), (glass, pane)])
+        model.node("Gelaender %g m" % length, [(steel, posts), (glass, pane)])
     model.write(path("gelaender.glb"))
 
 
@@ -573,7 +575,7 @@ def columns():
     model = Model()
     stone = model.material("Saeule", (0.9, 0.88, 0.84, 1), roughness=0.5)
     steel = model.material("Edelstahl", (0.72, 0.73, 0.75, 1), metallic=0.85, roughness=0.3)
-    for name, h in (("Saeule", 6.0), ("Saeule Halle", 8.2)):
+    for name, h in (("Saeule", 6.0), ("Saeule Halle", 8.2), ("Saeule Tiefgeschoss", 9.2)):
         c = Mesh().cylinder((0, 0.15, 0), 0.3, h - 0.3, segments=20)
         rings = Mesh().cylinder((0, 0, 0), 0.34, 0.15, segments=20).cylinder((0, h - 0.15, 0), 0.34, 0.15,
                                                                              segments=20)
