@@ -8,6 +8,7 @@
 #include "core/world.h"
 #include "engine/physics/physics.h"
 #include "engine/render/animation.h"
+#include "packages/crowd/walk_cycle.h"
 #include "scene/reflect_build.h"
 #include "scene/scene_values.h"
 
@@ -268,6 +269,7 @@ void register_crowd(TypeRegistry& registry) {
         .field(CW_MEMBER(PeopleController, idleState));
     vehicle_fields(registry.component<CrowdCar>("CrowdCar"));
     vehicle_fields(registry.component<CrowdBicycle>("CrowdBicycle"));
+    register_walk_cycle(registry);
 }
 
 } // namespace cw
