@@ -512,21 +512,27 @@ TEST(PrimitiveMeshes, TrianglesTurnAroundTheirNormalsAndClosedMeshesFaceOutward)
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.mesh));
         EXPECT_EQ(is_closed(c.mesh), c.closed);
-        const PrimitiveGeometry g = primitive_geometry(c.mesh);
-        ASSERT_FALSE(g.indices.empty());
-        ASSERT_EQ(g.indices.size() % 3, 0u);
+        const MeshData& g = primitive_mesh_data(c.mesh);
+        EXPECT_EQ(g.closed, c.closed);
+        ASSERT_EQ(g.levels.size(), 1u);
+        ASSERT_EQ(g.levels[0].parts.size(), 1u);
+        const std::vector<std::uint32_t>& indices = g.levels[0].indices;
+        EXPECT_EQ(g.levels[0].parts[0].index_count, indices.size());
+        ASSERT_FALSE(indices.empty());
+        ASSERT_EQ(indices.size() % 3, 0u);
         glm::vec3 lo(1e9f), hi(-1e9f);
-        for (const PrimitiveVertex& v : g.vertices) lo = glm::min(lo, v.position), hi = glm::max(hi, v.position);
+        for (const MeshVertex& v : g.vertices) lo = glm::min(lo, v.position), hi = glm::max(hi, v.position);
         expect_vec3_near(lo, c.lo);
         expect_vec3_near(hi, c.hi);
+        expect_vec3_near(g.bounds_min, c.lo);
+        expect_vec3_near(g.bounds_max, c.hi);
         int wrong = 0, inward = 0;
-        for (size_t i = 0; i < g.indices.size(); i += 3) {
-            ASSERT_LT(std::max({g.indices[i], g.indices[i + 1], g.indices[i + 2]}), g.vertices.size());
-            const PrimitiveVertex &a = g.vertices[g.indices[i]], &b = g.vertices[g.indices[i + 1]],
-                                  &d = g.vertices[g.indices[i + 2]];
+        for (size_t i = 0; i < indices.size(); i += 3) {
+            ASSERT_LT(std::max({indices[i], indices[i + 1], indices[i + 2]}), g.vertices.size());
+            const MeshVertex &a = g.vertices[indices[i]], &b = g.vertices[indices[i + 1]], &d = g.vertices[indices[i + 2]];
             const glm::vec3 face = glm::cross(b.position - a.position, d.position - a.position);
             if (glm::length(face) < 1e-7f) continue; // the collapsed triangles at a sphere's poles
-            for (const PrimitiveVertex* v : {&a, &b, &d})
+            for (const MeshVertex* v : {&a, &b, &d})
                 if (glm::dot(face, v->normal) <= 0) ++wrong;
             const glm::vec3 centroid = (a.position + b.position + d.position) / 3.0f;
             if (c.closed && glm::dot(face, centroid) <= 0) ++inward;

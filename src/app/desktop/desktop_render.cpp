@@ -268,8 +268,12 @@ SceneRenderer::~SceneRenderer() {
 }
 
 void SceneRenderer::build_mesh(Mesh& mesh, int primitive) {
-    const PrimitiveGeometry g = primitive_geometry(static_cast<PrimitiveMesh>(primitive));
-    using V = PrimitiveVertex;
+    const MeshData& m = primitive_mesh_data(static_cast<PrimitiveMesh>(primitive));
+    struct {
+        const std::vector<MeshVertex>& vertices;
+        const std::vector<std::uint32_t>& indices;
+    } g{m.vertices, m.levels[0].indices};
+    using V = MeshVertex;
     build_vertex_array(mesh.vao, mesh.vbo, mesh.ibo, sizeof(V),
                        {{3, GL_FLOAT, GL_FALSE, offsetof(V, position)},
                         {3, GL_FLOAT, GL_FALSE, offsetof(V, normal)},
@@ -455,13 +459,14 @@ void SceneRenderer::draw_meshes(const glm::mat4& view, const glm::mat4& view_pro
     int bound = -1, culling = -1, front = -1;
     unsigned bound_main = ~0u, bound_emission = ~0u;
     for (const auto& [r, video] : renderers_) {
-        const int mesh_index = static_cast<int>(r->mesh);
+        if (r->mesh.is_model()) continue; // models: drawn by the renderer's rewrite from mesh_data()
+        const int mesh_index = static_cast<int>(r->mesh.primitive);
         const Mesh& mesh = meshes_[mesh_index];
         if (mesh_index != bound) {
             glBindVertexArray(mesh.vao);
             bound = mesh_index;
         }
-        const int cull = is_closed(r->mesh) ? 1 : 0;
+        const int cull = is_closed(r->mesh.primitive) ? 1 : 0;
         if (cull != culling) {
             cull ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
             culling = cull;

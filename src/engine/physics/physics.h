@@ -93,8 +93,10 @@ public:
     glm::vec3 center{0.0f};
 };
 
-// A triangle mesh from one of the engine's primitive meshes: box, sphere, cylinder, capsule, plane,
-// quad. An empty `mesh` takes the mesh named by a MeshRenderer on the same object. Non-convex mesh
+// A triangle mesh from one of the engine's primitive meshes (box, sphere, cylinder, capsule, plane,
+// quad) or a model ("FAMILY/FILE.glb#Node", its full level of detail). An empty `mesh` takes the
+// mesh named by a MeshRenderer on the same object; a model that fails to load collides with
+// nothing (its error was said where the scene named it). Non-convex mesh
 // colliders are static; on a dynamic rigid body (or with `convex`) the mesh's convex hull is used.
 class MeshCollider : public Collider {
 public:

@@ -23,6 +23,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "core/transform_watch.h"
+#include "engine/geometry/model_store.h"
 #include "engine/geometry/primitive_meshes.h"
 #include "engine/physics/physics.h"
 
@@ -57,7 +58,8 @@ struct ShapeKey {
     bool operator==(const ShapeKey&) const = default;
 };
 
-struct MeshData {
+// A collider mesh in Bullet's form: triangles with their tree, and the vertices for a hull.
+struct ColliderMesh {
     std::unique_ptr<btTriangleMesh> triangles;
     std::unique_ptr<btBvhTriangleMeshShape> bvh;
     std::vector<btVector3> vertices;
@@ -171,7 +173,7 @@ struct Physics::Impl {
     std::vector<std::uint32_t> enters, stays; // indices into prev
     bool delivering = false;
 
-    std::map<std::string, MeshData, std::less<>> meshes;
+    std::map<std::string, ColliderMesh, std::less<>> meshes; // by primitive name or model reference
     std::vector<GameObject*> scratch_objects;
 
     // Colliders and bodies.
@@ -191,8 +193,8 @@ struct Physics::Impl {
     // Shapes.
     ShapeKey shape_key(const ColliderRec& r, const glm::vec3& scale) const;
     bool same_shape(const ColliderRec& r, const glm::vec3& scale) const;
-    std::unique_ptr<btCollisionShape> make_shape(const ShapeKey& key, bool convex_only);
-    MeshData* mesh(const std::string& name);
+    std::unique_ptr<btCollisionShape> make_shape(const ShapeKey& key, bool convex_only, World& world);
+    ColliderMesh* mesh(const std::string& name, World& world);
     std::string mesh_name(const MeshCollider& m) const;
 
     // The step.

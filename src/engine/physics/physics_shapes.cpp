@@ -1,5 +1,5 @@
 // Collider shapes: what a shape is built from (its key, from the fields and the object's scale), the
-// primitive meshes as Bullet triangle meshes, and the Bullet shapes themselves.
+// primitive meshes and models as Bullet triangle meshes, and the Bullet shapes themselves.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -24,6 +24,7 @@ std::string Physics::Impl::mesh_name(const MeshCollider& m) const {
         const TypeInfo* t = m.world().types().find("MeshRenderer");
         bool found = false;
         std::string name = t ? print_field(*t, *c, "mesh", &found) : std::string();
+        if (found && is_model_reference(name)) return name;
         if (found) {
             for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
             return name;
@@ -84,21 +85,31 @@ bool Physics::Impl::same_shape(const ColliderRec& r, const glm::vec3& scale) con
            r.key.v[3] == (mesh->convex ? 1.0f : 0.0f) && (mesh->mesh.empty() || mesh->mesh == r.key.mesh);
 }
 
-MeshData* Physics::Impl::mesh(const std::string& name) {
+ColliderMesh* Physics::Impl::mesh(const std::string& name, World& world) {
     auto it = meshes.find(name);
     if (it != meshes.end()) return &it->second;
-    std::vector<glm::vec3> tris;
-    if (!primitive_mesh(name, tris)) return nullptr;
-    MeshData& m = meshes[name];
+    std::vector<glm::vec3> tris, points; // points: for a hull (the triangles' corners unless given)
+    if (is_model_reference(name)) {
+        // A model's full mesh (level 0); a model that fails was reported where it was named.
+        const std::shared_ptr<const Model> model = ModelStore::of(world).get(name);
+        if (!model || model->mesh.levels.empty()) return nullptr;
+        const MeshData& md = model->mesh;
+        tris.reserve(md.levels[0].indices.size());
+        for (std::uint32_t i : md.levels[0].indices) tris.push_back(md.vertices[i].position);
+        for (const MeshVertex& v : md.vertices) points.push_back(v.position);
+    } else if (!primitive_mesh(name, tris)) {
+        return nullptr;
+    }
+    ColliderMesh& m = meshes[name];
     m.triangles = std::make_unique<btTriangleMesh>();
     for (size_t i = 0; i + 2 < tris.size(); i += 3)
         m.triangles->addTriangle(to_bt(tris[i]), to_bt(tris[i + 1]), to_bt(tris[i + 2]), true);
     m.bvh = std::make_unique<btBvhTriangleMeshShape>(m.triangles.get(), true);
-    for (const glm::vec3& v : tris) m.vertices.push_back(to_bt(v));
+    for (const glm::vec3& v : points.empty() ? tris : points) m.vertices.push_back(to_bt(v));
     return &m;
 }
 
-std::unique_ptr<btCollisionShape> Physics::Impl::make_shape(const ShapeKey& k, bool convex_only) {
+std::unique_ptr<btCollisionShape> Physics::Impl::make_shape(const ShapeKey& k, bool convex_only, World& world) {
     constexpr float kMin = 1e-4f;
     switch (k.kind) {
     case 0: {
@@ -115,10 +126,11 @@ std::unique_ptr<btCollisionShape> Physics::Impl::make_shape(const ShapeKey& k, b
         return std::make_unique<btCapsuleShape>(r, std::max(0.0f, k.v[1] - 2 * r));
     }
     case 3: {
-        MeshData* m = mesh(k.mesh);
+        ColliderMesh* m = mesh(k.mesh, world);
+        if (!m && is_model_reference(k.mesh)) return std::make_unique<btSphereShape>(kMin); // reported already
         if (!m) {
             log::warning("MeshCollider: no primitive mesh \"" + k.mesh + "\"; using a box");
-            m = mesh("box");
+            m = mesh("box", world);
         }
         btVector3 scale(std::max(k.v[0], kMin), std::max(k.v[1], kMin), std::max(k.v[2], kMin));
         if (convex_only || k.v[3] != 0) {

@@ -42,7 +42,7 @@ void Physics::Impl::rebuild_collider(std::uint32_t slot) {
 
     // Solid colliders on a dynamic body's object or below it (up to another body) shape the body.
     const bool joins = rb && !rb->isKinematic && !r.trigger && !r.character;
-    r.shape = make_shape(r.key, joins);
+    r.shape = make_shape(r.key, joins, c.world());
     if (joins) {
         r.joined = true;
         mark_dirty(*bodies[rb->slot_]);

@@ -1,6 +1,7 @@
 #include "engine/render/rendering.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -11,6 +12,7 @@
 #include "core/json_load.h"
 #include "core/log.h"
 #include "core/world.h"
+#include "engine/geometry/mesh_tools.h"
 #include "engine/render/animation.h"
 #include "scene/assets.h"
 #include "scene/reflect_build.h"
@@ -182,6 +184,12 @@ std::vector<Material*> Renderer::materials() {
 namespace {
 constexpr float kPi = 3.14159265358979f;
 
+// A primitive while it is made: vertices and triangles, then one part.
+struct PrimitiveGeometry {
+    std::vector<MeshVertex> vertices;
+    std::vector<std::uint32_t> indices;
+};
+
 void vertex(PrimitiveGeometry& g, glm::vec3 p, glm::vec3 n, float u, float v) { g.vertices.push_back({p, n, {u, v}}); }
 unsigned next_index(const PrimitiveGeometry& g) { return static_cast<unsigned>(g.vertices.size()); }
 
@@ -253,7 +261,7 @@ void disc(PrimitiveGeometry& g, float r, float y, float ny, int segments) {
 }
 } // namespace
 
-PrimitiveGeometry primitive_geometry(PrimitiveMesh mesh) {
+MeshData primitive_geometry(PrimitiveMesh mesh) {
     PrimitiveGeometry g;
     switch (mesh) {
     case PrimitiveMesh::Box:
@@ -276,10 +284,151 @@ PrimitiveGeometry primitive_geometry(PrimitiveMesh mesh) {
     case PrimitiveMesh::Plane: square(g, glm::vec3(0), {0, 1, 0}, {1, 0, 0}, 5.0f); break;
     case PrimitiveMesh::Quad: square(g, glm::vec3(0), {0, 0, -1}, {1, 0, 0}, 0.5f); break;
     }
-    return g;
+    MeshData m = single_part_mesh(std::move(g.vertices), std::move(g.indices));
+    m.closed = is_closed(mesh);
+    return m;
+}
+
+const MeshData& primitive_mesh_data(PrimitiveMesh mesh) {
+    static const std::array<MeshData, 6> meshes = [] {
+        std::array<MeshData, 6> out;
+        for (size_t i = 0; i < out.size(); ++i) out[i] = primitive_geometry(static_cast<PrimitiveMesh>(i));
+        return out;
+    }();
+    return meshes[static_cast<size_t>(mesh)];
 }
 
 bool is_closed(PrimitiveMesh mesh) { return mesh != PrimitiveMesh::Plane && mesh != PrimitiveMesh::Quad; }
+
+// Models -----------------------------------------------------------------------------------------
+
+namespace {
+// sRGB encoding of a linear colour channel (clamped to 0..1).
+float srgb_from_linear(float c) {
+    c = std::clamp(c, 0.0f, 1.0f);
+    return c <= 0.0031308f ? 12.92f * c : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f;
+}
+} // namespace
+
+std::shared_ptr<Material> material_from_model(const ModelMaterial& m, const std::filesystem::path& assets_root,
+                                              const std::string& label, std::string* problem) {
+    auto out = std::make_shared<Material>();
+    out->label_ = label;
+    out->color = {srgb_from_linear(m.base_color.r), srgb_from_linear(m.base_color.g), srgb_from_linear(m.base_color.b),
+                  std::clamp(m.base_color.a, 0.0f, 1.0f)};
+    if (m.emissive != glm::vec3(0.0f)) {
+        out->emissionColor = {srgb_from_linear(m.emissive.r), srgb_from_linear(m.emissive.g), srgb_from_linear(m.emissive.b), 1.0f};
+        out->enable_keyword("_EMISSION");
+    }
+    out->set_float("_Glossiness", 1.0f - std::clamp(m.roughness, 0.0f, 1.0f));
+    out->set_float("_Metallic", std::clamp(m.metallic, 0.0f, 1.0f));
+    if (m.alpha == ModelMaterial::Alpha::Blend) out->enable_keyword("_ALPHABLEND_ON");
+    if (m.alpha == ModelMaterial::Alpha::Mask) {
+        out->enable_keyword("_ALPHATEST_ON");
+        out->set_float("_Cutoff", m.alpha_cutoff);
+    }
+    if (m.double_sided) out->set_float("_Cull", 0.0f);
+    if (!m.base_color_texture.empty()) {
+        TextureRef t;
+        std::string why;
+        if (make_texture_ref(assets_root, m.base_color_texture, t, &why))
+            out->set_texture("_MainTex", t);
+        else if (problem)
+            *problem = "texture \"" + m.base_color_texture + "\" " + why + " (left out)";
+    }
+    return out;
+}
+
+namespace {
+
+// Each model's materials as engine Materials, made once per world and shared by its renderers.
+class ModelMaterials : public WorldService {
+public:
+    explicit ModelMaterials(World& world) : world_(world) {}
+    bool goes_before_objects() const override { return false; }
+    using List = std::vector<std::shared_ptr<Material>>;
+
+    std::shared_ptr<const List> of(const Model& model) {
+        auto& slot = made_[&model];
+        if (slot) return slot;
+        auto list = std::make_shared<List>();
+        for (const ModelMaterial& m : model.materials) {
+            std::string problem;
+            const std::string label = model.reference + " (" + (m.name.empty() ? "material" : m.name) + ")";
+            list->push_back(material_from_model(m, world_.assets().root(), label, &problem));
+            if (!problem.empty()) log::error("model \"" + model.reference + "\", material \"" + m.name + "\": " + problem);
+        }
+        slot = std::move(list);
+        return slot;
+    }
+
+private:
+    World& world_;
+    std::map<const Model*, std::shared_ptr<const List>> made_; // models live as long as their store
+};
+
+constexpr std::pair<PrimitiveMesh, const char*> kPrimitiveNames[] = {
+    {PrimitiveMesh::Box, "box"},         {PrimitiveMesh::Sphere, "sphere"}, {PrimitiveMesh::Cylinder, "cylinder"},
+    {PrimitiveMesh::Capsule, "capsule"}, {PrimitiveMesh::Plane, "plane"},   {PrimitiveMesh::Quad, "quad"},
+};
+const PrimitiveMesh* primitive_named(std::string_view name) {
+    for (const auto& [value, n] : kPrimitiveNames)
+        if (name == n) return &value;
+    return nullptr;
+}
+
+// Reads a mesh name into `v`: a primitive's, or a model reference, which is loaded. False with
+// `error` for anything else or a model that fails (`v` then names it and draws nothing).
+bool read_mesh_source(World& world, std::string_view name, MeshSource& v, std::string& error) {
+    if (const PrimitiveMesh* p = primitive_named(name)) {
+        v = MeshSource(*p);
+        return true;
+    }
+    if (!is_model_reference(name)) {
+        error = "unknown value \"" + std::string(name) +
+                "\" (a primitive mesh: box, sphere, cylinder, capsule, plane, quad; or a model \"FAMILY/FILE.glb#Node\")";
+        return false;
+    }
+    MeshSource s;
+    s.model = std::string(name);
+    std::string why;
+    s.loaded = ModelStore::of(world).get(name, &why);
+    if (s.loaded) s.model_materials = world.service<ModelMaterials>().of(*s.loaded);
+    v = std::move(s);
+    if (!v.loaded) error = "model \"" + std::string(name) + "\": " + why;
+    return v.loaded != nullptr;
+}
+
+} // namespace
+
+const MeshData* MeshRenderer::mesh_data() const {
+    if (!mesh.is_model()) return &primitive_mesh_data(mesh.primitive);
+    return mesh.loaded ? &mesh.loaded->mesh : nullptr;
+}
+
+Material* MeshRenderer::drawn_material(size_t slot) const {
+    if (slot < materialSlots.size()) return materialSlots[slot].material.get();
+    if (mesh.model_materials && slot < mesh.model_materials->size()) return (*mesh.model_materials)[slot].get();
+    return nullptr;
+}
+
+size_t MeshRenderer::drawn_slot_count() const {
+    if (mesh.is_model()) return mesh.loaded ? mesh.loaded->materials.size() : 0;
+    return std::max<size_t>(1, materialSlots.size());
+}
+
+bool MeshRenderer::set_model(std::string_view reference, std::string* error) {
+    std::string why;
+    if (!is_model_reference(reference)) {
+        mesh = MeshSource{};
+        mesh.model = std::string(reference);
+        why = "\"" + std::string(reference) + "\" is no model reference (FAMILY/FILE.glb#Node)";
+    } else if (read_mesh_source(world(), reference, mesh, why)) {
+        return true;
+    }
+    if (error) *error = why;
+    return false;
+}
 
 // Camera -----------------------------------------------------------------------------------------
 
@@ -484,12 +633,23 @@ void RenderSettings::take_scene_sky() {
 
 // Scene field codecs -----------------------------------------------------------------------------
 
+// A renderer's mesh: a primitive's name or a model reference, printed as written. A copy shares
+// the loaded model.
 template <>
-struct EnumNames<PrimitiveMesh> {
-    static constexpr std::pair<PrimitiveMesh, const char*> names[] = {
-        {PrimitiveMesh::Box, "box"},         {PrimitiveMesh::Sphere, "sphere"}, {PrimitiveMesh::Cylinder, "cylinder"},
-        {PrimitiveMesh::Capsule, "capsule"}, {PrimitiveMesh::Plane, "plane"},   {PrimitiveMesh::Quad, "quad"},
-    };
+struct FieldCodec<MeshSource> : PlainCodec<MeshSource> {
+    static bool read(MeshSource& v, const nlohmann::json& j, LoadContext& ctx) {
+        if (!j.is_string()) return ctx.error("expected a name"), false;
+        std::string error;
+        if (read_mesh_source(ctx.world(), j.get_ref<const std::string&>(), v, error)) return true;
+        ctx.error(error);
+        return false;
+    }
+    static std::string print(const MeshSource& v) {
+        if (v.is_model()) return v.model;
+        for (const auto& [value, name] : kPrimitiveNames)
+            if (value == v.primitive) return name;
+        return "?";
+    }
 };
 
 template <>

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,6 +22,8 @@
 #include "core/component.h"
 #include "core/handle.h"
 #include "core/world.h"
+#include "engine/geometry/mesh.h"
+#include "engine/geometry/model_store.h"
 #include "engine/render/images.h"
 #include "scene/assets.h"
 
@@ -85,6 +88,8 @@ public:
 
 private:
     friend struct MaterialReader;
+    friend std::shared_ptr<Material> material_from_model(const ModelMaterial&, const std::filesystem::path&,
+                                                         const std::string&, std::string*);
     std::string label_; // for materials that are no asset
     bool instance_ = false;
 };
@@ -125,27 +130,56 @@ enum class PrimitiveMesh { Box, Sphere, Cylinder, Capsule, Plane, Quad };
 
 // A primitive mesh as the front end draws it: unit-sized as the scenes expect (box 1 m, sphere 1 m
 // across, cylinder and capsule 2 m high with radius 0.5, plane 10 x 10 m facing up, quad 1 x 1 m
-// facing -z). Every triangle is wound so that cross(b - a, c - a) points along its vertices'
-// normals, outward on the closed meshes.
-struct PrimitiveVertex {
-    glm::vec3 position;
-    glm::vec3 normal;
-    glm::vec2 uv; // from the bottom left
-};
-struct PrimitiveGeometry {
-    std::vector<PrimitiveVertex> vertices;
-    std::vector<unsigned> indices; // three per triangle
-};
-PrimitiveGeometry primitive_geometry(PrimitiveMesh mesh);
+// facing -z), one level and one part (material slot 0), bounds set, `closed` as is_closed says.
+// Every triangle is wound so that cross(b - a, c - a) points along its vertices' normals, outward
+// on the closed meshes. primitive_mesh_data gives the one shared copy, made once.
+MeshData primitive_geometry(PrimitiveMesh mesh);
+const MeshData& primitive_mesh_data(PrimitiveMesh mesh);
 // Box, sphere, cylinder and capsule enclose their inside: their back faces never show from
 // outside and are not drawn. Planes and quads are seen from both sides.
 bool is_closed(PrimitiveMesh mesh);
 
+// What a MeshRenderer's `mesh` names: a primitive mesh, or a model reference (model_store.h)
+// with the model's mesh and its own materials once loaded. A model that failed to load keeps its
+// reference (it prints as written) and has no mesh: the renderer draws nothing.
+struct MeshSource {
+    PrimitiveMesh primitive = PrimitiveMesh::Box;
+    std::string model; // "district/haus.glb#Haus"; empty for a primitive
+    std::shared_ptr<const Model> loaded;
+    std::shared_ptr<const std::vector<std::shared_ptr<Material>>> model_materials; // per slot
+
+    MeshSource() = default;
+    MeshSource(PrimitiveMesh p) : primitive(p) {}
+    bool is_model() const { return !model.empty(); }
+    friend bool operator==(const MeshSource& s, PrimitiveMesh p) { return !s.is_model() && s.primitive == p; }
+};
+
+// The engine Material a model file's material becomes: colours turned from glTF's linear values
+// to the sRGB the engine's materials hold, the base colour texture as "_MainTex", emission with
+// "_EMISSION", "_Glossiness" (1 - roughness), "_Metallic", "_ALPHABLEND_ON" or "_ALPHATEST_ON"
+// with "_Cutoff", "_Cull" 0 for double-sided. A texture that is no readable PNG under
+// `assets_root` is left out and said in `problem`. `label` names it in messages.
+std::shared_ptr<Material> material_from_model(const ModelMaterial& m, const std::filesystem::path& assets_root,
+                                              const std::string& label, std::string* problem);
+
 // A renderer for one of the engine's primitive meshes (scene names: box, sphere, cylinder,
-// capsule, plane, quad), unit-sized, scaled with its object.
+// capsule, plane, quad), unit-sized, scaled with its object, or for a model
+// ("FAMILY/FILE.glb#Node", a file under assets/models/).
 class MeshRenderer : public Renderer {
 public:
-    PrimitiveMesh mesh = PrimitiveMesh::Box;
+    MeshSource mesh;
+
+    // What to draw: the primitive's or the model's mesh; nullptr when the model failed to load.
+    const MeshData* mesh_data() const;
+    // The material slot `slot` draws with: the `materials` entry when the list has one (an entry
+    // of null draws nothing), else the model's own material for that slot, else nullptr (a
+    // primitive without materials: the front end draws white).
+    Material* drawn_material(size_t slot) const;
+    // How many slots the mesh's parts draw with: the model's materials, or the list's length for
+    // a primitive (each of its entries draws the whole mesh, the later over the earlier).
+    size_t drawn_slot_count() const;
+    // Names a model as a scene file does; false with `error` (the renderer then draws nothing).
+    bool set_model(std::string_view reference, std::string* error = nullptr);
 };
 
 enum class LightType { Directional, Point, Spot };

@@ -476,28 +476,6 @@ void each_target(const GameObject& o, const glm::mat4& m, Visit& visit) {
     for (const GameObject* child : o.children()) each_target(*child, m * local_matrix(*child), visit);
 }
 
-// A primitive's triangles and bounds, made once.
-struct BlockerMesh {
-    PrimitiveGeometry geometry;
-    glm::vec3 lo{kInf}, hi{-kInf};
-    bool closed = true;
-};
-const BlockerMesh& blocker_mesh(PrimitiveMesh mesh) {
-    static const std::array<BlockerMesh, 6> meshes = [] {
-        std::array<BlockerMesh, 6> out;
-        for (int i = 0; i < 6; ++i) {
-            const auto kind = static_cast<PrimitiveMesh>(i);
-            BlockerMesh& b = out[static_cast<size_t>(i)];
-            b.geometry = primitive_geometry(kind);
-            b.closed = is_closed(kind);
-            for (const PrimitiveVertex& v : b.geometry.vertices)
-                b.lo = glm::min(b.lo, v.position), b.hi = glm::max(b.hi, v.position);
-        }
-        return out;
-    }();
-    return meshes[static_cast<size_t>(mesh)];
-}
-
 // Whether the ray passes through the box lo..hi between 0 and `max_distance` (slabs).
 bool ray_crosses_box(const Ray& ray, glm::vec3 lo, glm::vec3 hi, float max_distance) {
     float near = 0, far = max_distance;
@@ -515,14 +493,16 @@ bool ray_crosses_box(const Ray& ray, glm::vec3 lo, glm::vec3 hi, float max_dista
     return true;
 }
 
-// The nearest triangle of one renderer along the ray, nearer than `best`.
-float ray_to_mesh(const Ray& ray, const glm::mat4& m, const BlockerMesh& mesh, float best) {
+// The nearest triangle of one renderer's full mesh along the ray, nearer than `best`.
+float ray_to_mesh(const Ray& ray, const glm::mat4& m, const MeshData& mesh, float best) {
+    if (mesh.levels.empty()) return best;
     // The world box around the posed bounds, grown a little so that a flat plane or quad (no
     // thickness) is not lost to rounding; most renderers end here.
     glm::vec3 lo(kInf), hi(-kInf);
     for (int i = 0; i < 8; ++i) {
-        const glm::vec3 corner((i & 1) ? mesh.hi.x : mesh.lo.x, (i & 2) ? mesh.hi.y : mesh.lo.y,
-                               (i & 4) ? mesh.hi.z : mesh.lo.z);
+        const glm::vec3 corner((i & 1) ? mesh.bounds_max.x : mesh.bounds_min.x,
+                               (i & 2) ? mesh.bounds_max.y : mesh.bounds_min.y,
+                               (i & 4) ? mesh.bounds_max.z : mesh.bounds_min.z);
         const glm::vec3 w(m * glm::vec4(corner, 1.0f));
         lo = glm::min(lo, w), hi = glm::max(hi, w);
     }
@@ -530,8 +510,8 @@ float ray_to_mesh(const Ray& ray, const glm::mat4& m, const BlockerMesh& mesh, f
     if (!ray_crosses_box(ray, lo - grow, hi + grow, best)) return best;
     // A mirroring scale turns the winding round; the outward side stays the drawn one.
     const float outward = glm::determinant(glm::mat3(m)) < 0 ? -1.0f : 1.0f;
-    const auto& vs = mesh.geometry.vertices;
-    const auto& is = mesh.geometry.indices;
+    const auto& vs = mesh.vertices;
+    const auto& is = mesh.levels[0].indices;
     for (size_t i = 0; i + 2 < is.size(); i += 3) {
         const glm::vec3 a(m * glm::vec4(vs[is[i]].position, 1.0f));
         const glm::vec3 b(m * glm::vec4(vs[is[i + 1]].position, 1.0f));
@@ -560,7 +540,8 @@ void blockers_in(const GameObject& o, const glm::mat4& m, const Ray& ray, float&
     if (!o.active_in_hierarchy()) return;
     for (const auto& c : o.components()) {
         const auto* r = dynamic_cast<const MeshRenderer*>(c.get());
-        if (r && r->enabled()) best = ray_to_mesh(ray, m, blocker_mesh(r->mesh), best);
+        if (!r || !r->enabled()) continue;
+        if (const MeshData* mesh = r->mesh_data()) best = ray_to_mesh(ray, m, *mesh, best);
     }
     for (const GameObject* child : o.children()) blockers_in(*child, m * local_matrix(*child), ray, best);
 }

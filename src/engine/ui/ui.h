@@ -324,10 +324,11 @@ GameObject* ui_pointer_target(const Graphic* hit);
 float ray_to_graphic(const Ray& ray, const Graphic& g, float max_distance);
 
 // The nearest drawn surface along `ray`, up to `max_distance` (infinity when none is nearer):
-// every enabled MeshRenderer on an active object, its primitive's triangles posed by the
-// object, as the desktop's 3D pass draws them into the depth buffer that hides world-space UI.
-// Closed primitives (box, sphere, cylinder, capsule) count from outside only (their back faces
-// are not drawn: from inside a box nothing of it shows); planes and quads from both sides.
+// every enabled MeshRenderer on an active object, its mesh's full triangles posed by the object,
+// as the desktop's 3D pass draws them into the depth buffer that hides world-space UI. Closed
+// meshes (box, sphere, cylinder, capsule, single-sided models) count from outside only (their
+// back faces are not drawn: from inside a box nothing of it shows); planes and quads from both
+// sides.
 // The blocker for UiPointer, chosen over the physics ray cast because it agrees with the picture:
 // colliders would let the pointer through drawn walls that have none (the district's buildings,
 // the pizzeria front with its sign) and stop it at colliders nothing draws (the mall's bounds).
