@@ -58,6 +58,11 @@ WALLS = {
     "Schacht Ost": (15, 14.7),
     "Halle West": (11, 8.2),
     "Halle Ost": (22, 9.2),
+    "Halle Sued oben": (65, 5.2),
+    "Halle Nord oben": (65, 5.2),
+    "Schacht Nord": (5, 14.7),
+    "Obergeschoss Nord oben": (40, 3),
+    "Obergeschoss Ost oben": (26.4, 3),
 }
 
 
@@ -72,7 +77,7 @@ def textures():
     def tile(x, y):
         edge = x % 64 in (0, 63) or y % 64 in (0, 63)
         if edge:
-            return (150, 147, 142)
+            return (164, 160, 153)
         n = noise(x // 2, y // 2, 3) * 14 + noise(x // 64, y // 64, 9) * 10
         return (208 - n, 203 - n, 194 - n)
     write_png("mall/fliesen.png", 128, 128, 3, tile)
@@ -80,7 +85,7 @@ def textures():
     # Wall panels 1.2 m wide, 3 m tall on a 64 x 64 texture (uv 1.2 x 1.5 m), dark joints.
     def panel(x, y):
         if x in (0, 63) or y in (0, 63):
-            return (120, 118, 114)
+            return (176, 172, 165)
         n = noise(x // 4, y // 8, 5) * 6
         return (226 - n, 222 - n, 214 - n)
     write_png("mall/paneel.png", 64, 64, 3, panel)
