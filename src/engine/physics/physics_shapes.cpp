@@ -127,7 +127,7 @@ std::unique_ptr<btCollisionShape> Physics::Impl::make_shape(const ShapeKey& k, b
     }
     case 3: {
         ColliderMesh* m = mesh(k.mesh, world);
-        if (!m && is_model_reference(k.mesh)) return std::make_unique<btSphereShape>(kMin); // reported already
+        if (!m && is_model_reference(k.mesh)) return std::make_unique<btEmptyShape>(); // said where it was named
         if (!m) {
             log::warning("MeshCollider: no primitive mesh \"" + k.mesh + "\"; using a box");
             m = mesh("box", world);
