@@ -517,6 +517,8 @@ private:
         ImGui::Text("frame %.2f ms (%.0f fps)", frame_ms_, frame_ms_ > 0 ? 1000.0 / frame_ms_ : 0.0);
         ImGui::Text("objects %zu  components %zu", world.object_count(), components);
         ImGui::Text("meshes drawn %zu  lights %zu", renderer_->drawn_meshes(), renderer_->light_count());
+        ImGui::Text("draw calls %zu (shadow %zu)  triangles %zu (shadow %zu)", renderer_->draw_calls(),
+                    renderer_->shadow_draw_calls(), renderer_->triangles(), renderer_->shadow_triangles());
         ImGui::Text("scene %s", world.scenes().active_scene().c_str());
         ImGui::End();
     }
@@ -646,6 +648,7 @@ private:
         stat_frame_seconds_ += frame_seconds;
         stat_submit_seconds_ += submit_seconds_;
         stat_draws_ += renderer_->draw_calls();
+        stat_triangles_ += renderer_->triangles() + renderer_->shadow_triangles();
     }
     void print_render_stats() const {
         if (stat_frames_ == 0) {
@@ -655,9 +658,10 @@ private:
         const double n = static_cast<double>(stat_frames_);
         std::fprintf(stderr,
                      "citywalk: render stats: %llu frames, frame %.3f ms, draws %.1f per frame, "
-                     "submission %.3f ms per frame%s\n",
+                     "submission %.3f ms per frame, triangles %.0f per frame%s\n",
                      stat_frames_, stat_frame_seconds_ / n * 1e3, static_cast<double>(stat_draws_) / n,
-                     stat_submit_seconds_ / n * 1e3, options_.sky_only ? " (sky only)" : "");
+                     stat_submit_seconds_ / n * 1e3, static_cast<double>(stat_triangles_) / n,
+                     options_.sky_only ? " (sky only)" : "");
     }
 
     // The world's drawing phase: input for the next frame, sound, then the picture.
@@ -734,7 +738,7 @@ private:
     unsigned long long frames_ = 0;
     double frame_ms_ = 0;
     double submit_seconds_ = 0;
-    unsigned long long stat_frames_ = 0, stat_draws_ = 0;
+    unsigned long long stat_frames_ = 0, stat_draws_ = 0, stat_triangles_ = 0;
     double stat_frame_seconds_ = 0, stat_submit_seconds_ = 0;
     std::chrono::steady_clock::time_point last_frame_;
 };

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -63,50 +64,29 @@ public:
     // pixels. Textures come from `textures` (loaded there on first use), video screens from `videos`.
     void draw(World& world, int width, int height, TextureCache& textures, VideoScreens& videos,
               const WorldUiMesh& ui);
-    // What the last draw() drew (for the statistics overlay): mesh draws (one per material slot)
-    // and the scene's lights used (the sun not counted).
+    // What the last draw() drew (for the statistics overlay): the mesh renderers in view (the
+    // ones outside it are not drawn and not counted) and the scene's lights used (the sun not
+    // counted).
     size_t drawn_meshes() const { return drawn_; }
     size_t light_count() const { return used_lights_; }
-    // Every draw call of the last draw() (scene, sky and world-space UI).
+    // Every draw call of the last draw(): instanced scene draws, the shadow map's, the sky's and
+    // world-space UI's.
     size_t draw_calls() const { return draw_calls_; }
+    size_t shadow_draw_calls() const { return shadow_draws_; }
+    // Triangles the last draw() submitted for the view and for the shadow map.
+    size_t triangles() const;
+    size_t shadow_triangles() const;
     // Draws the sky alone, no scene (the floor of a frame's cost, for benchmarks).
     void set_sky_only(bool on) { sky_only_ = on; }
+    // The sun's shadow map (on unless switched off).
+    void set_shadows(bool on) { shadows_ = on; }
 
 private:
-    struct Mesh {
-        unsigned vao = 0, vbo = 0, ibo = 0;
-        int index_count = 0;
-    };
-    void collect(GameObject& object);
-    void build_mesh(Mesh& mesh, int primitive);
-    void set_lights(glm::vec3 eye);
-    void draw_meshes(const glm::mat4& view, const glm::mat4& view_proj, TextureCache& textures,
-                     VideoScreens& videos);
-    void draw_ui(const glm::mat4& view_proj, const WorldUiMesh& ui);
-
-    Mesh meshes_[6];
-    unsigned program_ = 0, sky_program_ = 0, sky_vao_ = 0, ui_program_ = 0;
-    unsigned ui_vao_ = 0, ui_vbo_ = 0, ui_ibo_ = 0;
-    size_t ui_vbo_size_ = 0, ui_ibo_size_ = 0; // bytes the buffers hold room for
-    // Uniform locations, looked up once.
-    int u_mvp_ = -1, u_model_ = -1, u_normal_ = -1, u_color_ = -1, u_emission_ = -1, u_main_offset_ = -1, u_emission_offset_ = -1,
-        u_has_main_ = -1, u_has_emission_map_ = -1, u_light_count_ = -1, u_light_pos_ = -1, u_light_dir_ = -1,
-        u_light_color_ = -1, u_light_param_ = -1, u_sky_ambient_ = -1, u_ground_ambient_ = -1, u_sun_dir_ = -1,
-        u_sun_light_ = -1;
-    int u_sky_inv_ = -1, u_sky_rotation_ = -1, u_sky_top_ = -1, u_sky_horizon_ = -1, u_sky_ground_ = -1,
-        u_sky_sun_dir_ = -1, u_sky_sun_color_ = -1;
-    int u_ui_view_proj_ = -1;
-
-    // Reused every frame: no allocation once they have grown.
-    struct Drawn {
-        MeshRenderer* renderer;
-        const VideoPlayer* video; // the object's live video player, or null
-    };
-    std::vector<Drawn> renderers_;
-    std::vector<std::pair<float, Light*>> lights_; // sort key (see set_lights), light
-    std::vector<glm::vec4> light_pos_, light_dir_, light_color_, light_param_;
-    size_t drawn_ = 0, used_lights_ = 0, draw_calls_ = 0;
-    bool sky_only_ = false;
+    void resolve(int width, int height);
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    size_t drawn_ = 0, used_lights_ = 0, draw_calls_ = 0, shadow_draws_ = 0;
+    bool sky_only_ = false, shadows_ = true;
 };
 
 } // namespace cw

@@ -1,0 +1,117 @@
+#include "app/desktop/render_rules.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/geometry/mesh.h"
+
+namespace cw {
+
+float srgb_to_linear(float c) {
+    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+}
+
+glm::vec3 srgb_to_linear(glm::vec3 c) { return {srgb_to_linear(c.r), srgb_to_linear(c.g), srgb_to_linear(c.b)}; }
+
+Sphere world_sphere(const MeshData& mesh, const glm::mat4& model) {
+    const glm::vec3 centre = (mesh.bounds_min + mesh.bounds_max) * 0.5f;
+    const float radius = glm::length(mesh.bounds_max - mesh.bounds_min) * 0.5f;
+    const float scale = std::sqrt(std::max({glm::dot(glm::vec3(model[0]), glm::vec3(model[0])),
+                                            glm::dot(glm::vec3(model[1]), glm::vec3(model[1])),
+                                            glm::dot(glm::vec3(model[2]), glm::vec3(model[2]))}));
+    return {glm::vec3(model * glm::vec4(centre, 1.0f)), radius * scale};
+}
+
+Frustum frustum_of(const glm::mat4& m) {
+    // Rows of the matrix (glm is column-major: m[column][row]).
+    auto row = [&](int r) { return glm::vec4(m[0][r], m[1][r], m[2][r], m[3][r]); };
+    const glm::vec4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+    Frustum f{{r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2}};
+    for (glm::vec4& p : f.planes) p /= std::max(glm::length(glm::vec3(p)), 1e-20f);
+    return f;
+}
+
+bool intersects(const Frustum& frustum, const Sphere& s) {
+    for (const glm::vec4& p : frustum.planes)
+        if (glm::dot(glm::vec3(p), s.centre) + p.w < -s.radius) return false;
+    return true;
+}
+
+std::size_t pick_level(const MeshData& mesh, float share) {
+    const std::size_t n = mesh.levels.size();
+    for (std::size_t i = 0; i + 1 < n; ++i)
+        if (share >= mesh.levels[i].min_screen_height) return i;
+    return n == 0 ? 0 : n - 1;
+}
+
+float screen_share(const Sphere& s, float distance, float fov_y) {
+    const float d = std::max(distance, 1e-3f);
+    return (2.0f * s.radius) / (2.0f * d * std::tan(fov_y * 0.5f));
+}
+
+int light_variant(std::size_t count) {
+    for (int i = 0; i < static_cast<int>(kLightVariantCounts.size()); ++i)
+        if (count <= static_cast<std::size_t>(kLightVariantCounts[i])) return i;
+    return static_cast<int>(kLightVariantCounts.size()) - 1;
+}
+
+std::size_t pick_lights(const Sphere& s, const LightReach* lights, std::size_t light_count,
+                        std::array<std::uint16_t, kMaxObjectLights>& out) {
+    // Kept sorted by weight, most first; directional lights weigh more than any other.
+    std::array<float, kMaxObjectLights> weight{};
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < light_count; ++i) {
+        const LightReach& l = lights[i];
+        float w;
+        if (l.directional) {
+            w = 1e30f;
+        } else {
+            const float dist = glm::length(l.position - s.centre);
+            if (dist - s.radius >= l.range) continue;
+            // The light's fall-off at the nearest point of the sphere.
+            const float k = std::clamp(1.0f - std::max(dist - s.radius, 0.0f) / std::max(l.range, 1e-3f), 0.0f, 1.0f);
+            w = l.strength * k * k;
+        }
+        if (n == kMaxObjectLights && w <= weight[n - 1]) continue;
+        std::size_t at = n < kMaxObjectLights ? n++ : n - 1;
+        while (at > 0 && weight[at - 1] < w) {
+            weight[at] = weight[at - 1];
+            out[at] = out[at - 1];
+            --at;
+        }
+        weight[at] = w;
+        out[at] = static_cast<std::uint16_t>(i);
+    }
+    return n;
+}
+
+ShadowBox fit_shadow_box(glm::vec3 eye, glm::vec3 forward, float fov_y, float aspect, float near_plane,
+                         float range, glm::vec3 to_sun, int map_size, float caster_reach) {
+    // The smallest sphere through the near and far corners of the view's slice [near, range]: its
+    // radius depends only on the view's shape, never on where it looks.
+    const float hf = range * std::tan(fov_y * 0.5f), hn = near_plane * std::tan(fov_y * 0.5f);
+    const float far2 = hf * hf * (1.0f + aspect * aspect), near2 = hn * hn * (1.0f + aspect * aspect);
+    const float t = std::clamp((range * range + far2 - near_plane * near_plane - near2) /
+                                   (2.0f * std::max(range - near_plane, 1e-3f)),
+                               near_plane, range);
+    const float r = std::sqrt((range - t) * (range - t) + far2);
+    ShadowBox box;
+    box.covered = {eye + glm::normalize(forward) * t, r};
+    box.texel = 2.0f * r / static_cast<float>(map_size);
+    box.depth = 2.0f * r + caster_reach;
+
+    const glm::vec3 sun = glm::normalize(to_sun);
+    const glm::vec3 up = std::abs(sun.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+    const glm::mat4 rotation = glm::lookAt(glm::vec3(0.0f), -sun, up);
+    glm::vec3 c = glm::vec3(rotation * glm::vec4(box.covered.centre, 1.0f));
+    c.x = std::floor(c.x / box.texel) * box.texel;
+    c.y = std::floor(c.y / box.texel) * box.texel;
+    const glm::mat4 view = glm::translate(glm::mat4(1.0f), glm::vec3(-c.x, -c.y, -c.z - (r + caster_reach))) * rotation;
+    box.view_proj = glm::ortho(-r, r, -r, r, 0.0f, box.depth) * view;
+    return box;
+}
+
+} // namespace cw
