@@ -214,7 +214,7 @@ def sign_texture(name, text, board):
     """A 256 x 32 sign board: white capitals on the board's colour (sRGB 0..255)."""
     scale, advance = 3, 18
     glyphs = [_glyph(ch) for ch in text]
-    width = advance * len(glyphs) - 3 * scale
+    width = advance * len(glyphs) - (advance - 5 * scale)
     x0, y0 = (256 - width) // 2, (32 - 9 * scale) // 2
 
     def pixel(x, y):
@@ -295,7 +295,7 @@ class Parts:
         return self.meshes.setdefault(name, Mesh())
 
 
-def facade(parts, side, height, openings, wall="wand", wall_uv=1.0, frame="rahmen"):
+def facade(parts, side, height, openings, wall="wand", wall_uv=1.0, frame="rahmen", recess=RECESS):
     """A wall from the ground to `height` with its openings: reveals, glass or door leaves,
     frames with a mullion, sills under windows."""
     w = parts[wall]
@@ -303,7 +303,7 @@ def facade(parts, side, height, openings, wall="wand", wall_uv=1.0, frame="rahme
         side.quad(w, u0, u1, v0, v1, 0.0, side.normal, wall_uv)
     inward = side.udir
     for o in openings:
-        r = RECESS + (0.1 if o.kind == "eingang" else 0.0)
+        r = recess + (0.02 if o.kind == "eingang" else 0.0)
         face(w, (side.p(o.u0, o.v0), side.p(o.u0, o.v0, r), side.p(o.u0, o.v1, r), side.p(o.u0, o.v1)), inward)
         face(w, (side.p(o.u1, o.v0), side.p(o.u1, o.v0, r), side.p(o.u1, o.v1, r), side.p(o.u1, o.v1)),
              _mul(inward, -1))
@@ -313,9 +313,9 @@ def facade(parts, side, height, openings, wall="wand", wall_uv=1.0, frame="rahme
         pane = {"fenster": "glas", "schaufenster": "schaufenster", "ladentuer": "schaufenster",
                 "tuer": "tuer", "eingang": "dunkel"}[o.kind]
         side.quad(parts[pane], o.u0, o.u1, o.v0, o.v1, r, side.normal)
+        f, t, d0, d1 = parts[frame], 0.07, r - 0.08, r - 0.005
         if o.kind == "eingang":
             continue
-        f, t, d0, d1 = parts[frame], 0.07, r - 0.08, r - 0.005
         side.box(f, o.u0, o.u0 + t, o.v0, o.v1, d0, d1, back=False)
         side.box(f, o.u1 - t, o.u1, o.v0, o.v1, d0, d1, back=False)
         side.box(f, o.u0 + t, o.u1 - t, o.v1 - t, o.v1, d0, d1, back=False)
@@ -355,6 +355,17 @@ def window_rows(length, storeys, ground, storey_h, first_row=1):
     return out
 
 
+def sign_board(side, m, u0, u1, v0, v1, out):
+    """A board `out` metres proud of the facade whose face shows its texture once, readable: seen
+    from outside, the viewer's right is the facade's -u."""
+    a, b = side.p(u0, v0, -out), side.p(u1, v1, 0.0)
+    faces = {(0, 0, 1): "xXyYz", (0, 0, -1): "xXyYZ", (1, 0, 0): "xyYzZ", (-1, 0, 0): "XyYzZ"}[side.normal]
+    m.box(tuple(min(a[i], b[i]) for i in range(3)), tuple(max(a[i], b[i]) for i in range(3)), None, faces)
+    side.quad(m, u0, u1, v0, v1, -out, side.normal)
+    m.uvs[-4:] = [(1, 0), (0, 0), (0, 1), (1, 1)] if _dot(_sub(m.positions[-3], m.positions[-4]), side.udir) > 0 \
+        else [(1, 0), (1, 1), (0, 1), (0, 0)]
+
+
 def band(parts, side, v0, v1, out, material="sims"):
     """A horizontal band along the whole facade (cornice, plinth), `out` metres proud of it."""
     side.box(parts[material], -out, side.length + out, v0, v1, -out, 0.0)
@@ -385,7 +396,7 @@ def _slug(text):
 
 def ground_floor_front(length, shops):
     """Two shops either side of the house entrance in the middle bay: shop windows, each shop's
-    glass door next to the entrance, and the sign board spans over each shop."""
+    glass door next to the entrance, and a sign board over each shop's windows."""
     edges = bays(length)
     n = len(edges) - 1
     mid = n // 2
@@ -398,7 +409,8 @@ def ground_floor_front(length, shops):
             openings.append(Opening(c - 0.7, c + 0.7, 0.0, 2.7, "ladentuer"))
         else:
             openings.append(Opening(a + 0.35, b - 0.35, 0.5, 2.9, "schaufenster"))
-    for (lo, hi), shop in zip(((0, mid), (mid + 1, n)), shops):
+    # each board hangs over its shop's windows, clear of the doors by the entrance
+    for (lo, hi), shop in zip(((0, mid - 1), (mid + 2, n)), shops):
         if hi > lo:
             boards.append((edges[lo] + 0.3, edges[hi] - 0.3, shop))
     return openings, boards
@@ -426,8 +438,7 @@ def house(name, spec):
         for u0, u1, (text, _) in boards:
             c = (u0 + u1) / 2
             half = min(2.4, (u1 - u0) / 2)
-            board = parts["schild " + _slug(text)]
-            side.box(board, c - half, c + half, 3.0, 3.45, -0.12, 0.0)
+            sign_board(side, parts["schild " + _slug(text)], c - half, c + half, 3.0, 3.45, 0.12)
         if key == "front":  # the house number's lamp over the entrance
             side.box(parts["metall"], side.length / 2 - 0.7, side.length / 2 + 0.7, 2.55, 2.62, -0.6, 0.0)
     if spec["roof"] == "flach":
@@ -520,8 +531,8 @@ def house_materials(model, name, spec):
     mats = {
         "wand": model.material("Fassade", tint + (1,), texture="district/" + spec["wall"]),
         "glas": model.material("Fensterglas", (0.05, 0.08, 0.11, 1), roughness=0.15, metallic=0.3),
-        "schaufenster": model.material("Schaufenster", (0.16, 0.2, 0.22, 1), roughness=0.1, metallic=0.2,
-                                       emission=(0.06, 0.05, 0.03)),
+        "schaufenster": model.material("Schaufenster", (0.1, 0.12, 0.13, 1), roughness=0.1, metallic=0.2,
+                                       emission=(0.05, 0.045, 0.03)),
         "dunkel": model.material("Eingang", (0.03, 0.03, 0.03, 1)),
         "tuer": model.material("Haustuer", (0.25, 0.12, 0.05, 1), roughness=0.6),
         "rahmen": model.material("Fensterrahmen", spec["frame"] + (1,), roughness=0.5),
@@ -556,17 +567,22 @@ def supermarket():
     w, d, h = 14, 8, 6
     parts = Parts()
     faces = sides(w, d)
-    front = [Opening(0.5, 5.4, 0.3, 3.3, "schaufenster"), Opening(5.5, 8.5, 0.0, 3.3, "eingang"),
-             Opening(8.6, 13.5, 0.3, 3.3, "schaufenster")]
-    facade(parts, faces["front"], h, front, wall_uv=2.0)
+    # the glass sits only 6 cm deep: in the district the front stands 10 cm before a house's wall
+    front = [Opening(0.5, 5.4, 0.3, 2.8, "schaufenster"), Opening(5.5, 8.5, 0.0, 2.8, "eingang"),
+             Opening(8.6, 13.5, 0.3, 2.8, "schaufenster")]
+    facade(parts, faces["front"], h, front, wall_uv=2.0, recess=0.06)
     for key in ("right", "left"):
         side = faces[key]
         facade(parts, side, h, [Opening(1.0, side.length - 1.0, 3.6, 4.4, "fenster")], wall_uv=2.0)
     facade(parts, faces["back"], h, [Opening(w / 2 - 1.5, w / 2 + 1.5, 0.0, 3.0, "tuer")], wall_uv=2.0)
     for side in faces.values():
         band(parts, side, 0.0, 0.3, 0.04, "sockel")
-    faces["front"].box(parts["vordach"], -0.1, w + 0.1, 3.45, 3.65, -1.2, 0.0)  # canopy over the glass
-    faces["front"].box(parts["schild"], 3.0, 11.0, 3.9, 5.1, -0.12, 0.0)
+    # a canopy over the glass; the sign board hangs under its front edge, 1.15 m out, where the
+    # revolving door's own sign hangs when the door stands in the entrance
+    front = faces["front"]
+    front.box(parts["vordach"], -0.1, w + 0.1, 3.8, 4.0, -1.3, 0.0)
+    front.box(parts["schild"], w / 2 - 2.1, w / 2 + 2.1, 2.9, 3.8, -1.1, -0.98)
+    front.box(parts["schild"], 0.0, w, 5.2, 5.45, -0.04, 0.0)  # the chain's colour band
     flat_top(parts, faces, w, d, h, 0.6)
     return parts
 
