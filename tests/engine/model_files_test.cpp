@@ -351,6 +351,33 @@ MeshData bumpy_grid(int n = 40) {
     return m;
 }
 
+// A world that never draws loads its models with level 0 alone; once it draws, they get theirs.
+TEST(MeshLevels, MadeWhereTheWorldDrawsAndWhenItStartsTo) {
+    const MeshData grid = bumpy_grid();
+    Gltf g;
+    std::vector<float> pos, nrm;
+    for (const MeshVertex& v : grid.vertices)
+        pos.insert(pos.end(), {v.position.x, v.position.y, v.position.z}), nrm.insert(nrm.end(), {0, 1, 0});
+    g.doc["meshes"] = {{{"primitives",
+                         {{{"attributes", {{"POSITION", g.floats(pos, "VEC3", 3)}, {"NORMAL", g.floats(nrm, "VEC3", 3)}}},
+                           {"indices", g.indices(grid.levels[0].indices)}}}}}};
+    g.doc["nodes"] = {{{"name", "Gitter"}, {"mesh", 0}}};
+    Assets assets;
+    g.write_glb(assets.model("gitter.glb"));
+    World world;
+    world.assets().set_root(assets.root);
+    ModelStore& store = ModelStore::of(world);
+    store.set_levels_of_detail(false);
+    const auto model = store.get("test/gitter.glb#Gitter");
+    ASSERT_TRUE(model);
+    EXPECT_EQ(model->mesh.levels.size(), 1u);
+    EXPECT_EQ(model->mesh.triangle_count(), grid.triangle_count());
+    store.set_levels_of_detail(true);
+    EXPECT_EQ(model->mesh.levels.size(), 3u);
+    EXPECT_EQ(model->mesh.triangle_count(), grid.triangle_count());
+    EXPECT_EQ(store.get("test/gitter.glb#Gitter"), model);
+}
+
 TEST(MeshLevels, FewerTrianglesPerLevelWithPartsAndBoundsKept) {
     MeshData m = bumpy_grid();
     const size_t full = m.triangle_count();

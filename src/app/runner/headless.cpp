@@ -13,6 +13,7 @@
 #include "core/reflect.h"
 #include "core/settings.h"
 #include "core/world.h"
+#include "engine/geometry/model_store.h"
 #include "engine/input/input.h"
 #include "engine/input/input_actions.h"
 #include "engine/physics/physics.h"
@@ -272,6 +273,8 @@ bool prepare_world(World& world, const Options& o) {
     // The view and the sky are there from the first scene on, so a scene's sky is read (and its
     // faults reported) as the scene is built, headless or not.
     RenderSettings::of(world);
+    // Levels of detail are for drawing; a headless run loads its models without them.
+    ModelStore::of(world).set_levels_of_detail(!o.headless);
     return world.scenes().set_scenes_folder(data_folder(o.scenes, "scenes"));
 }
 

@@ -126,6 +126,35 @@ void optimize_vertex_cache(MeshData& mesh) {
     remap_levels(mesh, remap);
 }
 
+namespace {
+
+// One part simplified towards `target` indices: meshoptimizer's edge collapse first, which keeps
+// the surface's topology and its seams. Boxes whose faces have vertices of their own (hard
+// edges: a house's walls, window frames) cannot lose a triangle that way; for a part that stays
+// above `keep_at_most` the vertex-clustering simplifier is tried, which merges small shapes into
+// their neighbours. Returns whether the clustering result was taken (its triangles then need
+// normals of their own: the vertices it kept carry other faces' normals).
+bool simplify_part(const MeshData& mesh, const std::uint32_t* indices, size_t count, size_t target,
+                   const LodSettings& settings, std::vector<std::uint32_t>& out, float& error) {
+    out.resize(count);
+    error = 0.0f;
+    const size_t n = meshopt_simplify(out.data(), indices, count, positions(mesh), mesh.vertices.size(),
+                                      sizeof(MeshVertex), target, settings.max_error, 0, &error);
+    out.resize(n);
+    if (static_cast<float>(n) <= settings.keep_at_most * static_cast<float>(count)) return false;
+    std::vector<std::uint32_t> clustered(count);
+    float clustered_error = 0.0f;
+    const size_t m = meshopt_simplifySloppy(clustered.data(), indices, count, positions(mesh), mesh.vertices.size(),
+                                            sizeof(MeshVertex), target, settings.max_error, &clustered_error);
+    if (m == 0 || m >= n) return false;
+    clustered.resize(m);
+    out = std::move(clustered);
+    error = clustered_error;
+    return true;
+}
+
+} // namespace
+
 void generate_lods(MeshData& mesh, const LodSettings& settings) {
     if (mesh.levels.empty()) return;
     mesh.levels.resize(1);
@@ -137,29 +166,30 @@ void generate_lods(MeshData& mesh, const LodSettings& settings) {
     const MeshLevel& full = mesh.levels[0];
     glm::vec3 lo, hi; // what level 0 draws
     if (!level_bounds(mesh, 0, lo, hi) || size <= 0.0f) return;
-    std::vector<float> errors; // per kept level after the first
+    std::vector<float> errors;     // per kept level after the first
+    std::vector<MeshVertex> added; // vertices of clustered parts, appended once every level is made
     std::vector<std::uint32_t> run;
     for (float share : settings.shares) {
         MeshLevel level;
         float level_error = 0.0f;
-        for (const MeshPart& p : full.parts) {
+        std::vector<bool> clustered(full.parts.size(), false);
+        for (size_t k = 0; k < full.parts.size(); ++k) {
+            const MeshPart& p = full.parts[k];
             MeshPart out = p;
             out.first_index = static_cast<std::uint32_t>(level.indices.size());
             const size_t target = std::max<size_t>(3, static_cast<size_t>(std::lround(p.index_count / 3.0 * share)) * 3);
-            run.resize(p.index_count);
             float error = 0.0f;
-            const size_t n =
-                p.index_count == 0 ? 0
-                                   : meshopt_simplify(run.data(), full.indices.data() + p.first_index, p.index_count,
-                                                      positions(mesh), mesh.vertices.size(), sizeof(MeshVertex), target,
-                                                      settings.max_error, 0, &error);
-            level.indices.insert(level.indices.end(), run.begin(), run.begin() + static_cast<std::ptrdiff_t>(n));
-            out.index_count = static_cast<std::uint32_t>(n);
+            run.clear();
+            if (p.index_count > 0)
+                clustered[k] = simplify_part(mesh, full.indices.data() + p.first_index, p.index_count, target, settings,
+                                             run, error);
+            level.indices.insert(level.indices.end(), run.begin(), run.end());
+            out.index_count = static_cast<std::uint32_t>(run.size());
             level.parts.push_back(out);
             level_error = std::max(level_error, error);
         }
         const size_t before = mesh.levels.back().indices.size();
-        if (level.indices.size() > settings.keep_at_most * static_cast<float>(before)) continue;
+        if (static_cast<float>(level.indices.size()) > settings.keep_at_most * static_cast<float>(before)) continue;
         // The bounds of what this level draws.
         glm::vec3 llo(INFINITY), lhi(-INFINITY);
         for (std::uint32_t i : level.indices)
@@ -168,9 +198,29 @@ void generate_lods(MeshData& mesh, const LodSettings& settings) {
         const bool spans = !level.indices.empty() && glm::all(glm::lessThanEqual(llo - lo, glm::vec3(tolerance))) &&
                            glm::all(glm::lessThanEqual(hi - lhi, glm::vec3(tolerance)));
         if (!spans) continue;
+        // Clustered parts get their faces' normals on vertices of their own.
+        for (size_t k = 0; k < level.parts.size(); ++k) {
+            if (!clustered[k]) continue;
+            const MeshPart& p = level.parts[k];
+            for (size_t t = p.first_index; t + 2 < size_t(p.first_index) + p.index_count; t += 3) {
+                const MeshVertex* v[3] = {&mesh.vertices[level.indices[t]], &mesh.vertices[level.indices[t + 1]],
+                                          &mesh.vertices[level.indices[t + 2]]};
+                const glm::vec3 n = glm::cross(v[1]->position - v[0]->position, v[2]->position - v[0]->position);
+                const float len = glm::length(n);
+                for (int c = 0; c < 3; ++c) {
+                    MeshVertex copy = *v[c];
+                    if (len > 1e-12f) copy.normal = n / len;
+                    level.indices[t + static_cast<size_t>(c)] = static_cast<std::uint32_t>(mesh.vertices.size() + added.size());
+                    added.push_back(copy);
+                }
+            }
+        }
+        // A finer level that is no more accurate than this one is of no use.
+        while (!errors.empty() && level_error <= errors.back()) errors.pop_back(), mesh.levels.pop_back();
         errors.push_back(level_error);
         mesh.levels.push_back(std::move(level));
     }
+    mesh.vertices.insert(mesh.vertices.end(), added.begin(), added.end());
     // Level i - 1 is drawn while the mesh stands at least this tall on the view; below that level
     // i's error is under the pixel budget. Thresholds never grow towards coarser levels.
     float previous = INFINITY;
@@ -186,6 +236,7 @@ void generate_lods(MeshData& mesh, const LodSettings& settings) {
 void prepare_for_drawing(MeshData& mesh, const LodSettings& settings) {
     weld_vertices(mesh);
     generate_lods(mesh, settings);
+    weld_vertices(mesh); // drops what only a level given up used
     optimize_vertex_cache(mesh);
     compute_bounds(mesh);
 }

@@ -44,8 +44,12 @@ struct LodSettings {
 };
 
 // Replaces the levels after level 0 with simplified ones (level 0 stays as it is) and sets each
-// level's `min_screen_height`: the share of the view's height below which the next level's error
-// stays under `pixel_budget` pixels, so the renderer may draw that one. The last level has 0.
+// level's `min_screen_height`. Parts are simplified by edge collapse, which keeps the surface's
+// seams; a part that will not go below `keep_at_most` that way (boxes with hard edges) is
+// clustered instead, and its triangles get vertices of their own with their face normals.
+// Each threshold is
+// the share of the view's height below which the next level's error stays under `pixel_budget`
+// pixels, so the renderer may draw that one. The last level has 0.
 void generate_lods(MeshData& mesh, const LodSettings& settings = {});
 
 // What a model file's mesh gets at load: welded, cache-ordered, levels of detail, bounds.

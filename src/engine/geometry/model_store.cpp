@@ -40,6 +40,13 @@ const ModelStore::FileEntry& ModelStore::file(const std::string& file_name) {
     return e;
 }
 
+void ModelStore::set_levels_of_detail(bool on) {
+    if (on && !levels_of_detail_)
+        for (auto& [reference, entry] : models_)
+            if (entry.model) prepare_for_drawing(entry.model->mesh);
+    levels_of_detail_ = on;
+}
+
 std::shared_ptr<const Model> ModelStore::get(std::string_view reference, std::string* error) {
     auto it = models_.find(reference);
     if (it == models_.end()) {
@@ -64,7 +71,10 @@ std::shared_ptr<const Model> ModelStore::get(std::string_view reference, std::st
                 // Single-sided materials hide back faces; such a model is drawn as closed.
                 m->mesh.closed = std::none_of(m->materials.begin(), m->materials.end(),
                                               [](const ModelMaterial& mm) { return mm.double_sided; });
-                prepare_for_drawing(m->mesh);
+                if (levels_of_detail_)
+                    prepare_for_drawing(m->mesh);
+                else
+                    weld_vertices(m->mesh);
                 entry.model = std::move(m);
             }
         }

@@ -39,6 +39,12 @@ public:
     std::shared_ptr<const Model> get(std::string_view reference, std::string* error = nullptr);
     size_t file_count() const { return files_.size(); }
 
+    // Whether models get their levels of detail and vertex-cache order (on unless turned off).
+    // A world that never draws (the headless runner) turns them off, so its scene loads stay
+    // fast: its models have level 0 alone. Turning them on makes them for the models loaded so far.
+    void set_levels_of_detail(bool on);
+    bool levels_of_detail() const { return levels_of_detail_; }
+
 private:
     struct FileEntry {
         std::shared_ptr<const ModelFile> file; // nullptr: it failed, `error` says why
@@ -46,12 +52,13 @@ private:
         std::string label; // the file's path, for messages
     };
     struct ModelEntry {
-        std::shared_ptr<const Model> model;
+        std::shared_ptr<Model> model;
         std::string error;
     };
     const FileEntry& file(const std::string& file_name);
 
     World& world_;
+    bool levels_of_detail_ = true;
     std::map<std::string, FileEntry, std::less<>> files_;   // by the file's part of the reference
     std::map<std::string, ModelEntry, std::less<>> models_; // by reference
 };
