@@ -145,9 +145,9 @@ TEST(DesktopWindow, TheMallsTiefgeschossShowsNoSkyAroundAboveOrAtTheLift) {
                    {"before the lift, north and up", 40, 15.5f, 0, 20}});
 }
 
-// Looking down at each floor: its pixels keep the floor's colour. No channel reaches white, and the
-// light on it is white light: each channel over the material's is within 6% of the others, so the
-// light neither tints the floor nor clips it.
+// Looking down at each floor: its tiles keep their light stone colour under the mall's light. No
+// channel reaches white, none is dark, and the channels stay within a quarter of each other, so
+// the light neither tints the floor nor clips it nor leaves it in the dark.
 TEST(DesktopWindow, TheMallFloorsKeepTheirColourUnderTheMallsLight) {
     const View floors[] = {{"/Obergeschoss", -40, -15, 90, -40},
                            {"/Untergeschoss", 0, 10, 90, -40},
@@ -163,9 +163,6 @@ TEST(DesktopWindow, TheMallFloorsKeepTheirColourUnderTheMallsLight) {
             HeadlessView model;
             ASSERT_NO_FATAL_FAILURE(model.load(play));
             const GameObject& floor = model.object(v.name);
-            const auto* renderer = floor.get_component<MeshRenderer>();
-            ASSERT_TRUE(renderer && !renderer->materialSlots.empty() && renderer->materialSlots[0].material.get());
-            const Color albedo = renderer->materialSlots[0].material.get()->color;
             const float top = floor.position().y + floor.local_scale().y / 2;
             const glm::vec3 eye = model.camera->game_object().position();
             glm::vec3 ahead = model.camera->game_object().forward();
@@ -181,48 +178,161 @@ TEST(DesktopWindow, TheMallFloorsKeepTheirColourUnderTheMallsLight) {
                                 at.y < kHeight - 2)
                         << "the floor point is out of view";
                     const glm::vec3 c = probe(shot.image, at, 1);
-                    const glm::vec3 light = c / (glm::vec3(albedo.r, albedo.g, albedo.b) * 255.0f);
-                    const float spread = std::max({light.r, light.g, light.b}) / std::min({light.r, light.g, light.b});
-                    char seen[128];
-                    std::snprintf(seen, sizeof seen, "(%.0f, %.0f, %.0f) for the colour (%.2f, %.2f, %.2f)", c.r, c.g,
-                                  c.b, albedo.r, albedo.g, albedo.b);
-                    const float brightest = std::max({c.r, c.g, c.b}), darkest = std::min({light.r, light.g, light.b});
-                    EXPECT_LT(brightest, 245.0f) << "clipped towards white: " << seen;
-                    EXPECT_LT(spread, 1.06f) << "the light tints the floor: " << seen;
-                    EXPECT_GT(darkest, 0.6f) << "the floor is in the dark: " << seen;
+                    const float brightest = std::max({c.r, c.g, c.b}), darkest = std::min({c.r, c.g, c.b});
+                    EXPECT_LT(brightest, 245.0f) << "clipped towards white: " << describe(c);
+                    EXPECT_GT(darkest, 50.0f) << "the floor is in the dark: " << describe(c);
+                    EXPECT_LT(brightest / std::max(darkest, 1.0f), 1.25f) << "the light tints the floor: " << describe(c);
                     ++probed;
                 }
             EXPECT_EQ(probed, 25);
         }
 }
 
+// Colour categories for the probes of the new look, loose enough for any light the window gives.
+bool yellowish(glm::vec3 c) { return c.r > 70 && c.g > 0.55f * c.r && c.b < 0.6f * c.g; }
+float distance(glm::vec3 a, glm::vec3 b) { return glm::length(a - b); }
+
+// The atrium's shops from the middle of the Untergeschoss: each shop front shows its glass and its
+// sign board apart from the wall beside it, and the sign's colour is the shop's own.
+TEST(DesktopWindow, TheMallsShopFrontsShowGlassAndSignsApartFromTheWall) {
+    struct Front {
+        const char* shop;     // under /Mall Raum/Laeden
+        glm::vec3 glass;      // a point on its glass, between the frame's bars
+        glm::vec3 wall;       // a point on the wall beside it
+        glm::vec3 sign;       // a point on its sign board beside the lettering
+        int channel;          // the sign colour's strongest channel
+    };
+    const Front fronts[] = {
+        {"Buchhandlung", {7.2f, -7.3f, -0.975f}, {-1.5f, -7.3f, -1.0f}, {8.6f, -5.0f, -0.92f}, 2},
+        {"Café", {-10.2f, -7.3f, -0.975f}, {-13.3f, -7.3f, -1.0f}, {-11.6f, -5.0f, -0.92f}, 0},
+    };
+    const View atrium{"the Untergeschoss, south to the shops", -2, 12, 180, 0};
+    for (const char* scene : kMalls) {
+        SCOPED_TRACE(scene);
+        const Play play{.scene = scene, .script = view_script(scene, atrium), .frame_time = kViewFrameTime};
+        ScratchFolder folder("mall-" + std::string(scene) + "-shops", OnFailure::keep);
+        WindowShot shot;
+        ASSERT_NO_FATAL_FAILURE(play_window(folder, play, shot));
+        HeadlessView model;
+        ASSERT_NO_FATAL_FAILURE(model.load(play));
+        const SkyLook sky = RenderSettings::of(*model.world).sky();
+        for (const Front& f : fronts) {
+            SCOPED_TRACE(f.shop);
+            for (glm::vec3 p : {f.glass, f.wall, f.sign}) ASSERT_TRUE(model.in_front(p));
+            const glm::vec3 glass = probe(shot.image, model.pixel(f.glass), 2);
+            const glm::vec3 wall = probe(shot.image, model.pixel(f.wall), 2);
+            const glm::vec3 sign = probe(shot.image, model.pixel(f.sign), 1);
+            EXPECT_GT(distance(glass, wall), 25.0f) << "the glass " << describe(glass) << " looks like the wall "
+                                                    << describe(wall);
+            // Through the glass the shop shows, not the void behind the wall's opening.
+            const glm::ivec2 at = model.pixel(f.glass);
+            const Ray ray = model.camera->screen_point_to_ray({at.x + 0.5f, kHeight - at.y - 0.5f});
+            EXPECT_GT(distance(glass, sky_colour(sky, ray.direction)), 12.0f) << "the sky shows through the glass";
+            EXPECT_GT(distance(sign, wall), 40.0f) << "the sign " << describe(sign) << " looks like the wall "
+                                                   << describe(wall);
+            const float strongest = sign[f.channel];
+            for (int k = 0; k < 3; ++k)
+                if (k != f.channel) EXPECT_GT(strongest, sign[k] + 15) << "the sign's colour is gone: " << describe(sign);
+        }
+    }
+}
+
+// The down escalator from its foot in the well: up the middle of its steps the yellow front edges
+// and the dark risers between them alternate, step after step.
+TEST(DesktopWindow, TheMallsEscalatorShowsItsStepEdgesFromTheFoot) {
+    const View foot{"the foot of the down escalator, up the steps", -18.6f, 13.5f, 180, 12};
+    for (const char* scene : kMalls) {
+        SCOPED_TRACE(scene);
+        const Play play{.scene = scene, .script = view_script(scene, foot), .frame_time = kViewFrameTime};
+        ScratchFolder folder("mall-" + std::string(scene) + "-escalator", OnFailure::keep);
+        WindowShot shot;
+        ASSERT_NO_FATAL_FAILURE(play_window(folder, play, shot));
+        HeadlessView model;
+        ASSERT_NO_FATAL_FAILURE(model.load(play));
+        // The escalator's centre line from 1 m to 6 m above its foot: `depth` under its head (at z
+        // -5 on the upper floor), 30.11 degrees down.
+        const float slope = std::tan(glm::radians(30.11f));
+        auto on_steps = [&](float depth) { return glm::vec3(-18.6f, -depth, -5 + depth / slope); };
+        const glm::ivec2 low = model.pixel(on_steps(7.7f)), high = model.pixel(on_steps(2.7f));
+        ASSERT_TRUE(model.in_front(on_steps(7.7f)) && low.y < kHeight && high.y > 0) << "the steps are out of view";
+        int edges = 0;
+        bool in_edge = false;
+        std::string seen;
+        for (int y = low.y; y > high.y; --y) {
+            const int x = low.x + (high.x - low.x) * (low.y - y) / std::max(1, low.y - high.y);
+            const glm::vec3 c = probe(shot.image, {x, y}, 0);
+            const bool yellow = yellowish(c);
+            if (yellow && !in_edge) ++edges, seen += describe(c) + " ";
+            in_edge = yellow;
+        }
+        EXPECT_GE(edges, 8) << "yellow step edges seen: " << seen;
+    }
+}
+
+// Looking straight up on the upper floor and in the hall: the ceiling with its light panels, not the
+// sky. A light panel overhead glows brighter than the ceiling tiles beside it.
+TEST(DesktopWindow, TheMallsCeilingShowsItsLightsNotTheSky) {
+    struct Up {
+        View view;
+        glm::vec3 lamp, tiles;
+    };
+    const Up ups[] = {{{"the upper floor, under a light", -46, -24, 0, 60}, {-46, 5.97f, -21}, {-46, 5.99f, -18}},
+                      {{"the hall, under a light", 10, 2, 0, 60}, {10, -0.53f, 5}, {10, -0.51f, 8}}};
+    for (const char* scene : kMalls)
+        for (const Up& u : ups) {
+            SCOPED_TRACE(std::string(scene) + ", " + u.view.name);
+            const Play play{.scene = scene, .script = view_script(scene, u.view), .frame_time = kViewFrameTime};
+            ScratchFolder folder("mall-" + std::string(scene) + "-ceiling-" + std::to_string(&u - ups),
+                                 OnFailure::keep);
+            WindowShot shot;
+            ASSERT_NO_FATAL_FAILURE(play_window(folder, play, shot));
+            HeadlessView model;
+            ASSERT_NO_FATAL_FAILURE(model.load(play));
+            ASSERT_TRUE(model.in_front(u.lamp) && model.in_front(u.tiles));
+            const glm::vec3 lamp = probe(shot.image, model.pixel(u.lamp), 2);
+            const glm::vec3 tiles = probe(shot.image, model.pixel(u.tiles), 2);
+            EXPECT_GT(luminance(lamp), luminance(tiles) + 20) << "the light " << describe(lamp)
+                                                               << " does not glow against the ceiling "
+                                                               << describe(tiles);
+            EXPECT_GT(luminance(tiles), 60) << "the ceiling is dark: " << describe(tiles);
+        }
+}
+
 // Without the window ----------------------------------------------------------------------------
 
-// The nearest drawn surface a ray meets: every enabled renderer on an active object, its
-// primitive taken as its box (a box 1 m, sphere, cylinder and capsule their bounds). `inside`: the
-// ray starts inside one (distance 0).
+// The nearest drawn surface a ray meets: every enabled renderer on an active object, its mesh
+// taken as its bounding box (a primitive's or the loaded model's; a model that did not load draws
+// nothing). `inside`: the ray starts inside one (distance 0).
 struct Hit {
     float distance = INFINITY;
     std::string path;
 };
 
+bool drawn_bounds(const MeshRenderer& r, glm::vec3& lo, glm::vec3& hi) {
+    if (r.mesh.is_model()) {
+        if (!r.mesh.loaded) return false;
+        lo = r.mesh.loaded->mesh.bounds_min, hi = r.mesh.loaded->mesh.bounds_max;
+        return true;
+    }
+    const MeshData& m = primitive_mesh_data(r.mesh.primitive);
+    lo = m.bounds_min, hi = m.bounds_max;
+    return true;
+}
+
 void cast(const GameObject& o, const glm::vec3& from, const glm::vec3& dir, Hit& hit) {
     if (!o.active_in_hierarchy()) return;
-    if (const auto* r = o.get_component<MeshRenderer>(); r && r->enabled()) {
-        glm::vec3 half(0.5f);
-        if (r->mesh == PrimitiveMesh::Cylinder || r->mesh == PrimitiveMesh::Capsule) half.y = 1;
-        if (r->mesh == PrimitiveMesh::Plane) half = {5, 0, 5};
-        if (r->mesh == PrimitiveMesh::Quad) half.z = 0;
+    glm::vec3 lo, hi;
+    if (const auto* r = o.get_component<MeshRenderer>(); r && r->enabled() && drawn_bounds(*r, lo, hi)) {
         const glm::mat4 inv = glm::inverse(o.local_to_world());
         const glm::vec3 p = inv * glm::vec4(from, 1), d = inv * glm::vec4(dir, 0);
         float t0 = -INFINITY, t1 = INFINITY;
         bool misses = false;
         for (int k = 0; k < 3 && !misses; ++k) {
             if (std::abs(d[k]) < 1e-9f) {
-                misses = std::abs(p[k]) > half[k];
+                misses = p[k] < lo[k] || p[k] > hi[k];
                 continue;
             }
-            float a = (-half[k] - p[k]) / d[k], b = (half[k] - p[k]) / d[k];
+            float a = (lo[k] - p[k]) / d[k], b = (hi[k] - p[k]) / d[k];
             if (a > b) std::swap(a, b);
             t0 = std::max(t0, a), t1 = std::min(t1, b);
         }
