@@ -478,6 +478,8 @@ TEST(ModelScenes, RenderersAndCollidersUseModelsAndAMissingOneIsOneLine) {
             {"type": "MeshRenderer", "mesh": "test/haus.glb#Haus"}, {"type": "MeshCollider"}]},
         {"name": "Bemalt", "components": [
             {"type": "MeshRenderer", "mesh": "test/haus.glb#Haus", "materials": [{"color": [0, 1, 0, 1]}]}]},
+        {"name": "Halb", "components": [
+            {"type": "MeshRenderer", "mesh": "test/haus.glb#Haus", "materials": [null, {"color": [0, 0, 1, 1]}]}]},
         {"name": "Kaputt", "components": [{"type": "MeshRenderer", "mesh": "test/fehlt.glb#Haus"}]},
         {"name": "Kiste", "components": [{"type": "MeshRenderer", "mesh": "box"}]}]})")
         .build({"S"});
@@ -498,6 +500,9 @@ TEST(ModelScenes, RenderersAndCollidersUseModelsAndAMissingOneIsOneLine) {
     EXPECT_EQ(painted->drawn_material(0)->color, Color(0, 1, 0, 1)) << "the scene's entry overrides slot 0";
     EXPECT_EQ(painted->drawn_material(1), haus->drawn_material(1)) << "the model's own for the rest, shared";
     EXPECT_EQ(painted->mesh_data(), haus->mesh_data());
+    auto* half = w.at<MeshRenderer>("/Halb");
+    EXPECT_EQ(half->drawn_material(0), haus->drawn_material(0)) << "a null entry keeps the model's own";
+    EXPECT_EQ(half->drawn_material(1)->color, Color(0, 0, 1, 1));
 
     auto* broken = w.at<MeshRenderer>("/Kaputt");
     ASSERT_TRUE(broken);

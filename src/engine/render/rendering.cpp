@@ -407,7 +407,8 @@ const MeshData* MeshRenderer::mesh_data() const {
 }
 
 Material* MeshRenderer::drawn_material(size_t slot) const {
-    if (slot < materialSlots.size()) return materialSlots[slot].material.get();
+    if (slot < materialSlots.size())
+        if (Material* m = materialSlots[slot].material.get()) return m;
     if (mesh.model_materials && slot < mesh.model_materials->size()) return (*mesh.model_materials)[slot].get();
     return nullptr;
 }

@@ -171,9 +171,10 @@ public:
 
     // What to draw: the primitive's or the model's mesh; nullptr when the model failed to load.
     const MeshData* mesh_data() const;
-    // The material slot `slot` draws with: the `materials` entry when the list has one (an entry
-    // of null draws nothing), else the model's own material for that slot, else nullptr (a
-    // primitive without materials: the front end draws white).
+    // The material slot `slot` draws with: the `materials` entry when the list has one, else
+    // (past the list's end, or a null entry) the model's own material for that slot, else nullptr
+    // (a primitive: a renderer without materials draws white, an empty slot after the first
+    // draws nothing).
     Material* drawn_material(size_t slot) const;
     // How many slots the mesh's parts draw with: the model's materials, or the list's length for
     // a primitive (each of its entries draws the whole mesh, the later over the earlier).
