@@ -16,6 +16,8 @@ changes is what lies between them:
     side street;
   - the ring road in the south carries the through traffic as before.
 
+tram.glb is the tram that runs on that track (see build_tram).
+
 strassen.glb holds every surface in one file, one node per kind; its origin is the crossing
 (470, 0, 240), so the scene places the whole file there. Heights over the ground (y 0, which the
 scene's ground collider carries): lawn 0.01, pavements and plaza 0.04, lanes 0.045, markings
@@ -369,3 +371,48 @@ def build():
     model.node("Markierungen", [(white, parts["marks"])])
     model.node("Tramgleis", [(steel, parts["rails"]), (concrete, parts["platform"])])
     model.write(os.path.join(MODELS, "strassen.glb"))
+    build_tram()
+
+
+# The tram ------------------------------------------------------------------------------------
+# tram.glb#Tram: one car 8 m long (along x), 2.4 m wide and 3 m high to its pantograph. Unlike the
+# family's other models its origin is the car's middle, not its footprint: the scene's tram swings
+# along the track 1.5 m up, its collider the car's box.
+
+def tram_parts():
+    body, band, glass, roof, running = Mesh(), Mesh(), Mesh(), Mesh(), Mesh()
+    hx, hz = 3.9, 1.15
+    body.box((-hx, -1.12, -hz), (hx, 1.2, hz))
+    # A green band along the skirt and the window row (dark glass) in both sides and both ends.
+    band.box((-hx - 0.01, -1.0, -hz - 0.01), (hx + 0.01, -0.62, hz + 0.01), faces="xXzZ")
+    for k in range(4):
+        x0 = -hx + 0.35 + k * 1.9
+        for z, faces in ((hz + 0.012, "Z"), (-hz - 0.012, "z")):
+            glass.box((x0, -0.2, z - 0.001), (x0 + 1.6, 0.85, z + 0.001), faces=faces)
+    for x, faces in ((hx + 0.012, "X"), (-hx - 0.012, "x")):
+        glass.box((x - 0.001, -0.3, -0.85), (x + 0.001, 0.9, 0.85), faces=faces)
+    # Doors: two dark double doors on each side.
+    for x0 in (-2.6, 1.4):
+        for z, faces in ((hz + 0.013, "Z"), (-hz - 0.013, "z")):
+            glass.box((x0, -1.1, z - 0.001), (x0 + 1.2, 0.85, z + 0.001), faces=faces)
+    roof.box((-hx + 0.3, 1.2, -hz + 0.15), (hx - 0.3, 1.32, hz - 0.15))
+    roof.box((-0.9, 1.32, -0.5), (0.9, 1.4, 0.5))
+    # The pantograph: two bars up to its bow at the top of the collider.
+    for x in (-0.5, 0.5):
+        running.box((x - 0.03, 1.4, -0.03), (x + 0.03, 1.45, 0.03))
+    running.box((-0.55, 1.44, -0.5), (0.55, 1.5, 0.5), faces="xXzZY")
+    # Bogies under both ends.
+    for x in (-2.7, 2.7):
+        running.box((x - 0.9, -1.5, -0.95), (x + 0.9, -1.12, 0.95), faces="xXzZy")
+    return body, band, glass, roof, running
+
+
+def build_tram():
+    body, band, glass, roof, running = tram_parts()
+    model = Model()
+    model.node("Tram", [(model.material("Lack", (0.85, 0.85, 0.8, 1), roughness=0.4), body),
+                        (model.material("Zierstreifen", (0.08, 0.4, 0.12, 1), roughness=0.5), band),
+                        (model.material("Scheiben", (0.04, 0.07, 0.1, 1), roughness=0.1, metallic=0.2), glass),
+                        (model.material("Dach", (0.4, 0.42, 0.44, 1), roughness=0.6), roof),
+                        (model.material("Fahrwerk", (0.08, 0.08, 0.09, 1), metallic=0.5, roughness=0.5), running)])
+    model.write(os.path.join(MODELS, "tram.glb"))
