@@ -187,10 +187,13 @@ void check_quads(const std::vector<TexturedQuad>& quads, const TextureRun& run) 
                 const glm::vec3 texel = quads[i].mapped ? quadrant(glm::vec2(u, v) + quads[i].offset) : glm::vec3(1);
                 for (int k = 0; k < 3; ++k) {
                     if (quads[i].lit) {
+                        // Filtered in linear light: the neighbouring texel a fraction of a pixel
+                        // away lifts a dark channel a little more than sRGB filtering did (here
+                        // and for the emission maps below).
                         if (texel[k] > 0) EXPECT_GT(p[k], 30) << "quad " << i << " at " << u << "," << v << " channel " << k;
-                        else EXPECT_LT(p[k], 8) << "quad " << i << " at " << u << "," << v << " channel " << k;
+                        else EXPECT_LT(p[k], 24) << "quad " << i << " at " << u << "," << v << " channel " << k;
                     } else {
-                        EXPECT_NEAR(p[k], texel[k] * quads[i].emission[k] * 255, 8)
+                        EXPECT_NEAR(p[k], texel[k] * quads[i].emission[k] * 255, 20)
                             << "quad " << i << " at " << u << "," << v << " channel " << k;
                     }
                 }

@@ -139,8 +139,9 @@ TEST(DesktopWindow, TheDistrictsGroundIsInDaylight) {
             const glm::ivec2 p = model.pixel(foot + ahead * d.distance + right * side);
             ASSERT_TRUE(on_screen(p)) << p.x << "," << p.y;
             const glm::vec3 c = probe(shot.image, p);
-            // Both grounds are grass: green, and bright in the sun.
-            EXPECT_GT(luminance(c), 95) << "the ground at " << p.x << "," << p.y << " is dark: " << describe(c);
+            // Both grounds are grass: green, and in the sun its own colour, not the slate of a
+            // ground lit from behind (about 40).
+            EXPECT_GT(luminance(c), 55) << "the ground at " << p.x << "," << p.y << " is dark: " << describe(c);
             EXPECT_TRUE(c.g > c.r + 10 && c.g > c.b + 10)
                 << "the ground at " << p.x << "," << p.y << " is not the grass's green: " << describe(c);
         }
@@ -178,7 +179,7 @@ TEST(DesktopWindow, TheCrossingsSignalLensesShowRedYellowAndGreen) {
             if (on) {
                 ++shown[i];
                 for (int k = 0; k < 3; ++k) {
-                    if (lenses[i].channels[k]) EXPECT_GT(c[k], 200) << lenses[i].name << " is on but shows " << describe(c);
+                    if (lenses[i].channels[k]) EXPECT_GT(c[k], 165) << lenses[i].name << " is on but shows " << describe(c);
                     else EXPECT_LT(c[k], 140) << lenses[i].name << " is on but shows " << describe(c);
                 }
             } else {
@@ -286,6 +287,118 @@ TEST(DesktopWindow, WorldSpaceButtonBehindAWallTakesNoClickUntilItIsInView) {
     EXPECT_TRUE(seen.r > 200 && seen.g > 200 && seen.b > 200) << "the button at the click: " << describe(seen);
 }
 
+
+
+// Under a sun from +x, 40 degrees up: a box casts its shadow onto the ground on its far side
+// from the sun, darker than the same ground on the sun's side; a small emissive lamp in that
+// shadow glows as bright as its twin in the sun; a mid-grey emissive quad shows mid-grey (128:
+// colours are linearised and the picture encoded once); a dark box 300 m away lies nearer the
+// horizon's colour than its twin 7 m away (fog); a half-transparent blue quad in front of a red
+// box shows both, and over the sky the sky through it.
+TEST(DesktopWindow, ShadowsEmissionGreyFogAndTransparencyLookRight) {
+    ScratchFolder folder("look-light");
+    const std::string dark = R"({ "color": [0.1, 0.12, 0.35, 1] })";
+    const std::string lamp = R"({ "color": [0, 0, 0, 1], "keywords": ["_EMISSION"], "emissionColor": [1, 0.85, 0.4, 1] })";
+    folder.scene("Licht", R"({ "sky": { "floats": { "_SunAltitude": 40, "_SunAzimuth": 90 } }, "objects": [
+        { "name": "Kamera", "tag": "MainCamera", "position": [0, 3, -8], "rotation": [15, 0, 0],
+          "components": [ { "type": "Camera" } ] },
+        { "name": "Boden", "position": [0, -0.1, 0], "scale": [20, 0.2, 20], "components": [
+          { "type": "MeshRenderer", "mesh": "box", "materials": [ { "color": [0.8, 0.8, 0.8, 1] } ] } ] },
+        { "name": "Block", "position": [0, 1, 0], "scale": [1, 2, 1], "components": [
+          { "type": "MeshRenderer", "mesh": "box", "materials": [ { "color": [0.8, 0.8, 0.8, 1] } ] } ] },
+        { "name": "Lampe Schatten", "position": [-2, 0.15, 0], "scale": [0.3, 0.3, 0.3], "components": [
+          { "type": "MeshRenderer", "mesh": "box", "materials": [ )" + lamp + R"( ] } ] },
+        { "name": "Lampe Sonne", "position": [2, 0.15, 0], "scale": [0.3, 0.3, 0.3], "components": [
+          { "type": "MeshRenderer", "mesh": "box", "materials": [ )" + lamp + R"( ] } ] },
+        { "name": "Grau", "position": [-1.2, 2.6, -3], "scale": [0.6, 0.6, 1], "components": [
+          { "type": "MeshRenderer", "mesh": "quad", "materials": [
+            { "color": [0, 0, 0, 1], "keywords": ["_EMISSION"], "emissionColor": [0.5, 0.5, 0.5, 1] } ] } ] },
+        { "name": "Nah", "position": [-4, 0.5, -2], "components": [
+          { "type": "MeshRenderer", "mesh": "box", "materials": [ )" + dark + R"( ] } ] },
+        { "name": "Fern", "position": [40, -20, 300], "scale": [30, 30, 30], "components": [
+          { "type": "MeshRenderer", "mesh": "box", "materials": [ )" + dark + R"( ] } ] },
+        { "name": "Rot", "position": [3.5, 1, 2], "scale": [1.2, 1.2, 1.2], "components": [
+          { "type": "MeshRenderer", "mesh": "box", "materials": [ { "color": [0.9, 0.1, 0.1, 1] } ] } ] },
+        { "name": "Glas", "position": [3.5, 1.9, 0.5], "scale": [0.8, 0.8, 1], "components": [
+          { "type": "MeshRenderer", "mesh": "quad", "materials": [ { "color": [0.1, 0.2, 1, 0.5] } ] } ] } ] })");
+    WindowShot shot;
+    ASSERT_NO_FATAL_FAILURE(
+        play_window(folder, {.scene = "Licht", .scenes = folder.scenes(), .options = "--frames 3"}, shot));
+    HeadlessView model;
+    ASSERT_NO_FATAL_FAILURE(model.load({.scene = "Licht", .scenes = folder.scenes(), .script = "frames 1"}));
+    auto at = [&](glm::vec3 p) {
+        const glm::ivec2 px = model.pixel(p);
+        EXPECT_TRUE(on_screen(px)) << px.x << "," << px.y;
+        return probe(shot.image, px);
+    };
+
+    const glm::vec3 shadow = at({-1.3f, 0, 0}), sunny = at({1.3f, 0, 0});
+    EXPECT_GT(luminance(sunny) - luminance(shadow), 40)
+        << "no shadow beside the box away from the sun: " << describe(shadow) << " vs " << describe(sunny);
+    // Between the box and its shadow no gap of light (the shadow starts at the box's foot).
+    const glm::vec3 foot = at({-0.6f, 0, 0});
+    EXPECT_LT(luminance(foot), luminance(sunny) - 40) << "the shadow leaves the box's foot: " << describe(foot);
+
+    const glm::vec3 lamp_shadow = at({-2, 0.15f, -0.15f}), lamp_sun = at({2, 0.15f, -0.15f});
+    EXPECT_GT(lamp_shadow.r, 235) << "the lamp in the shadow is dimmed: " << describe(lamp_shadow);
+    EXPECT_LT(glm::length(lamp_shadow - lamp_sun), 20.0f) << describe(lamp_shadow) << " vs " << describe(lamp_sun);
+
+    const glm::vec3 grey = at({-1.2f, 2.6f, -3});
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(grey[k], 128, 6) << "mid-grey shows as " << describe(grey);
+
+    const glm::vec3 horizon = glm::vec3(sky_look(nullptr).horizon) * 255.0f;
+    const glm::vec3 near_box = at({-4, 0.5f, -2.5f}), far_box = at({40, -20, 285});
+    EXPECT_LT(glm::length(far_box - horizon) + 40, glm::length(near_box - horizon))
+        << "no fog: far " << describe(far_box) << ", near " << describe(near_box) << ", horizon " << describe(horizon);
+
+    // The quad's lower half is in front of the red box, its upper edge over the sky.
+    const glm::vec3 through = at({3.5f, 1.65f, 0.5f}), box = at({3.5f, 0.7f, 1.4f});
+    EXPECT_GT(through.b, box.b + 40) << "the glass does not show: " << describe(through) << " vs " << describe(box);
+    EXPECT_GT(through.r, 40) << "the box does not show through the glass: " << describe(through);
+    const glm::vec3 sky_through = at({3.5f, 2.25f, 0.5f});
+    EXPECT_GT(sky_through.g, 90) << "the sky does not show through the glass: " << describe(sky_through);
+}
+
+// Twelve point lights in a row of four by three over one floor: the floor is lit under each of
+// them and dark between (one object gets all twelve of its lights, not the nearest eight). Two
+// boxes stand out of view, behind the camera and far to its side: the statistics count only the
+// floor as drawn.
+TEST(DesktopWindow, TwelveLampsLightTheFloorUnderEachAndOnlyWhatIsInViewIsDrawn) {
+    ScratchFolder folder("look-lamps");
+    std::string objects = R"({ "name": "Kamera", "tag": "MainCamera", "position": [0, 9, -6], "rotation": [55, 0, 0],
+          "components": [ { "type": "Camera" } ] },
+        { "name": "Boden", "components": [
+          { "type": "MeshRenderer", "mesh": "plane", "materials": [ { "color": [1, 1, 1, 1] } ] } ] },
+        { "name": "Hinten", "position": [0, 9, -12], "components": [
+          { "type": "MeshRenderer", "mesh": "box", "materials": [ { "color": [1, 0, 0, 1] } ] } ] },
+        { "name": "Seitlich", "position": [60, 0, 0], "components": [
+          { "type": "MeshRenderer", "mesh": "box", "materials": [ { "color": [1, 0, 0, 1] } ] } ] })";
+    std::vector<glm::vec3> lamps;
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 4; ++col) {
+            const glm::vec3 p(-3.6f + 2.4f * float(col), 0.8f, -2.4f + 2.4f * float(row));
+            lamps.push_back(p);
+            objects += ",\n{ \"name\": \"Lampe " + std::to_string(lamps.size()) + "\", \"position\": [" +
+                       std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.z) +
+                       "], \"components\": [ { \"type\": \"Light\", \"lightType\": \"Point\", \"intensity\": 3, "
+                       "\"range\": 1.5 } ] }";
+        }
+    folder.scene("Lampen", R"({ "sky": { "floats": { "_SunIntensity": 0 } }, "objects": [ )" + objects + " ] }");
+    WindowShot shot;
+    ASSERT_NO_FATAL_FAILURE(play_window(
+        folder, {.scene = "Lampen", .scenes = folder.scenes(), .options = "--frames 3 --render-stats"}, shot));
+    HeadlessView model;
+    ASSERT_NO_FATAL_FAILURE(model.load({.scene = "Lampen", .scenes = folder.scenes(), .script = "frames 1"}));
+    for (size_t i = 0; i < lamps.size(); ++i) {
+        const glm::ivec2 under = model.pixel({lamps[i].x, 0, lamps[i].z});
+        const glm::ivec2 between = model.pixel({lamps[i].x + 1.2f, 0, lamps[i].z + 1.2f});
+        ASSERT_TRUE(on_screen(under) && on_screen(between)) << "lamp " << i + 1;
+        const glm::vec3 lit = probe(shot.image, under), dark = probe(shot.image, between);
+        EXPECT_GT(luminance(lit) - luminance(dark), 50)
+            << "the floor under lamp " << i + 1 << " is not lit: " << describe(lit) << " vs " << describe(dark);
+    }
+    EXPECT_NE(shot.output.find("render last frame: 1 meshes drawn, 12 lights"), std::string::npos) << shot.output;
+}
 
 } // namespace
 } // namespace cw

@@ -651,6 +651,9 @@ private:
         stat_triangles_ += renderer_->triangles() + renderer_->shadow_triangles();
     }
     void print_render_stats() const {
+        // The last frame's counts first: what the statistics overlay shows.
+        std::fprintf(stderr, "citywalk: render last frame: %zu meshes drawn, %zu lights, %zu draw calls\n",
+                     renderer_->drawn_meshes(), renderer_->light_count(), renderer_->draw_calls());
         if (stat_frames_ == 0) {
             std::fprintf(stderr, "citywalk: render stats: no frames after the first %llu\n", kWarmFrames);
             return;

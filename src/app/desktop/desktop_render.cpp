@@ -105,8 +105,8 @@ MeshVariant variant_of(int index) {
 
 glm::vec4 linear_colour(const Color& c) { return glm::vec4(srgb_to_linear(glm::vec3(c)), c.a); }
 
-// A light's colour times its intensity in linear light: the colour is authored in sRGB, the
-// intensity is a plain factor (so 2 is twice the light).
+// The sun's colour times its intensity in linear light: the colour is authored in sRGB, the
+// intensity (the brightest channel where they come together) a plain factor.
 glm::vec3 linear_light(glm::vec3 light) {
     const float m = std::max({light.r, light.g, light.b});
     return m > 0 ? srgb_to_linear(light / m) * m : glm::vec3(0.0f);
@@ -357,7 +357,7 @@ size_t SceneRenderer::Impl::prepare_lights(const Frustum& frustum) {
         const Light* l = lights[i].second;
         const GameObject& o = l->game_object();
         const size_t slot = i + 1;
-        const glm::vec3 colour = linear_light(glm::vec3(l->color) * l->intensity);
+        const glm::vec3 colour = srgb_to_linear(glm::vec3(l->color)) * l->intensity;
         const glm::vec3 forward = glm::normalize(o.forward());
         const bool directional = l->type == LightType::Directional;
         block.pos[slot] = directional ? glm::vec4(-forward, 0.0f) : glm::vec4(o.position(), 1.0f);
@@ -388,7 +388,7 @@ const MaterialLook& SceneRenderer::Impl::look(const Material* m, TextureCache& t
     k.color = linear_colour(m->color);
     const bool keywords = !m->keywords.empty();
     const bool emissive = keywords && m->is_keyword_enabled("_EMISSION");
-    k.emission = emissive ? glm::vec4(linear_light(glm::vec3(m->emissionColor)), 0.0f) : glm::vec4(0.0f);
+    k.emission = emissive ? glm::vec4(srgb_to_linear(glm::vec3(m->emissionColor)), 0.0f) : glm::vec4(0.0f);
     k.blend = m->color.a < kOpaqueAlpha || (keywords && m->is_keyword_enabled("_ALPHABLEND_ON"));
     k.alpha_test = !k.blend && keywords && m->is_keyword_enabled("_ALPHATEST_ON");
     // Images by name only when one changed: the cache's look-up is for the first use.
