@@ -351,8 +351,8 @@ def build():
     write_textures()
     parts = {k: m.transformed(translate=(-ORIGIN[0], -ORIGIN[1], -ORIGIN[2])) for k, m in build_block().items()}
     model = Model()
-    grass = model.material("Rasen", (0.2, 0.42, 0.09, 1), texture="superblock/rasen.png", roughness=0.95)
-    bed_soil = model.material("Beet", (0.17, 0.38, 0.08, 1), texture="superblock/rasen.png", roughness=0.95)
+    grass = model.material("Rasen", (0.3, 0.58, 0.13, 1), texture="superblock/rasen.png", roughness=0.95)
+    bed_soil = model.material("Beet", (0.3, 0.62, 0.14, 1), texture="superblock/rasen.png", roughness=0.95)
     pavers = model.material("Pflaster", (0.48, 0.47, 0.45, 1), texture="superblock/pflaster.png", roughness=0.9)
     plaza = model.material("Platzpflaster", (0.62, 0.5, 0.38, 1), texture="superblock/platz.png", roughness=0.9)
     plaza_dark = model.material("Platzring", (0.22, 0.2, 0.2, 1), texture="superblock/pflaster.png", roughness=0.9)
