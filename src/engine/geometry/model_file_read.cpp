@@ -378,6 +378,8 @@ bool bake_model(const ModelFile& file, std::string_view node, BakedModel& out, s
                 const auto base = static_cast<std::uint32_t>(out.mesh.vertices.size());
                 for (MeshVertex vert : p.vertices) {
                     vert.position = glm::vec3(v.frame * glm::vec4(vert.position, 1.0f));
+                    if (!std::isfinite(vert.position.x) || !std::isfinite(vert.position.y) || !std::isfinite(vert.position.z))
+                        return fail(error, "node \"" + n.name + "\" moves a vertex to no finite place");
                     const glm::vec3 nn = normals * vert.normal;
                     const float len = glm::length(nn);
                     vert.normal = len > 1e-12f && std::isfinite(len) ? nn / len : glm::vec3(0.0f, 1.0f, 0.0f);
