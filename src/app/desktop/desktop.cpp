@@ -6,6 +6,7 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 
+#include <cfloat>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -220,6 +221,8 @@ private:
         ImGui::CreateContext();
         imgui_ = true;
         ImGui::GetIO().IniFilename = nullptr;
+        // The cursor is ours (cursor() below): ImGui's backend would set its own every frame.
+        ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
         ImGui::StyleColorsDark();
         if (!painter_.load_fonts()) return false;
         ImGui_ImplSDL2_InitForOpenGL(window_, gl_);
@@ -386,6 +389,8 @@ private:
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             ImGui_ImplSDL2_ProcessEvent(&e);
+            if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button >= SDL_BUTTON_LEFT && e.button.button <= SDL_BUTTON_RIGHT)
+                imgui_pressed_[e.button.button - SDL_BUTTON_LEFT] = true;
             switch (e.type) {
             case SDL_QUIT: close_requested_ = true, world.quit(); break;
             case SDL_WINDOWEVENT:
@@ -613,10 +618,36 @@ private:
         }
     }
 
+    // ImGui's frame without its SDL backend's per-frame calls that go to the X server (the global
+    // pointer query, the mouse capture and the cursor it set again every frame, which undid
+    // ours): the sizes and the pointer from SDL's own state, each button held now or pressed
+    // since the last frame (a click shorter than a frame still counts).
+    void imgui_new_frame() {
+        ImGuiIO& io = ImGui::GetIO();
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) w = h = 0;
+        io.DisplaySize = ImVec2(static_cast<float>(w), static_cast<float>(h));
+        if (w > 0 && h > 0) io.DisplayFramebufferScale = ImVec2(float(width_) / float(w), float(height_) / float(h));
+        const Uint64 now = SDL_GetPerformanceCounter();
+        const double dt = imgui_time_ ? double(now - imgui_time_) / double(SDL_GetPerformanceFrequency()) : 1.0 / 60.0;
+        io.DeltaTime = static_cast<float>(std::max(dt, 1e-5));
+        imgui_time_ = now;
+        int x = 0, y = 0;
+        const Uint32 buttons = SDL_GetMouseState(&x, &y);
+        const bool over = SDL_GetMouseFocus() == window_ || SDL_GetKeyboardFocus() == window_;
+        io.MousePos = over ? ImVec2(static_cast<float>(x), static_cast<float>(y)) : ImVec2(-FLT_MAX, -FLT_MAX);
+        // ImGui's buttons: 0 left, 1 right, 2 middle; SDL's: left, middle, right.
+        const Uint32 masks[3] = {SDL_BUTTON(SDL_BUTTON_LEFT), SDL_BUTTON(SDL_BUTTON_RIGHT), SDL_BUTTON(SDL_BUTTON_MIDDLE)};
+        const int pressed[3] = {0, 2, 1}; // imgui_pressed_ is in SDL's order
+        for (int b = 0; b < 3; ++b) io.MouseDown[b] = imgui_pressed_[pressed[b]] || (buttons & masks[b]) != 0;
+        imgui_pressed_[0] = imgui_pressed_[1] = imgui_pressed_[2] = false;
+    }
+
     // Draws the current state of the world into the back buffer.
     void render(World& world) {
         ImGui_ImplOpenGL3_NewFrame();
-        ImGui_ImplSDL2_NewFrame();
+        imgui_new_frame();
         ImGui::NewFrame();
         const double t = world.clock().time();
         painter_.draw(world, ImGui::GetBackgroundDrawList(), width_, height_, pressed_.get(), t);
@@ -741,6 +772,8 @@ private:
     unsigned long long frames_ = 0;
     double frame_ms_ = 0;
     double submit_seconds_ = 0;
+    Uint64 imgui_time_ = 0;
+    bool imgui_pressed_[3] = {false, false, false}; // SDL's left, middle, right since the last frame
     unsigned long long stat_frames_ = 0, stat_draws_ = 0, stat_triangles_ = 0;
     double stat_frame_seconds_ = 0, stat_submit_seconds_ = 0;
     std::chrono::steady_clock::time_point last_frame_;
