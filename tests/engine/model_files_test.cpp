@@ -228,6 +228,13 @@ TEST(ModelFiles, BrokenFilesAndReferencesSayWhatIsWrong) {
         g.doc["nodes"] = {{{"name", "N"}, {"mesh", 0}}};
         g.write_glb(assets.model("kurz.glb"));
     }
+    {
+        // A transform that takes a vertex past the largest float (the fuzzer's first find).
+        Gltf g;
+        g.doc["meshes"] = {{{"primitives", {g.square(-1)}}}};
+        g.doc["nodes"] = {{{"name", "N"}, {"mesh", 0}, {"translation", {3e38, 0, 0}}, {"scale", {3e38, 1, 1}}}};
+        g.write_glb(assets.model("weit.glb"));
+    }
     struct Case {
         const char* reference;
         const char* says;
@@ -239,6 +246,7 @@ TEST(ModelFiles, BrokenFilesAndReferencesSayWhatIsWrong) {
         {"test/haus.glb#Leer", "node \"Leer\" holds no triangles"},
         {"test/index.glb", "names no vertex"},
         {"test/kurz.glb", "reaches past its buffer"},
+        {"test/weit.glb", "node \"N\" moves a vertex to no finite place"},
         {"test/haus.obj", "is no model reference"},
         {"../haus.glb", "is not a name under the assets folder"},
     };
