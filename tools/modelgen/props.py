@@ -454,13 +454,20 @@ def build_furniture():
 LENS_R = 0.1
 
 
+def planar_uv(m, half):
+    """Texture coordinates across the lens face (x, y within +-half), so a lamp's round glow map
+    lies centred on the glass."""
+    m.uvs = [(0.5 + p[0] / (2 * half), 0.5 + p[1] / (2 * half)) for p in m.positions]
+    return m
+
+
 def lens_round(arrow=False):
     """Rim (part 0) and glass (part 1) of a round lens facing +z, centred on the origin. With
     `arrow` the glass is an arrow pointing to the viewer's right on a dark mask."""
     rim = Mesh().cylinder((0, 0, -0.02), LENS_R + 0.012, 0.03, 16, axis="z")
     if not arrow:
         glass = Mesh().sphere((0, 0, 0.008), LENS_R, rings=6, segments=16, scale=(1, 1, 0.18))
-        return rim, glass
+        return rim, planar_uv(glass, LENS_R)
     rim.append(disc_z((0, 0, 0.0115), LENS_R, 16))
     glass = Mesh()
     z = 0.012
@@ -468,7 +475,7 @@ def lens_round(arrow=False):
     glass.quad((0.06, -0.018, z), (-0.01, -0.018, z), (-0.01, 0.018, z), (0.06, 0.018, z))
     glass.triangle((-0.01, -0.05, z), (-0.07, 0, z), (-0.01, 0.05, z))
     _outward_from(glass, (0, 0, -1))
-    return rim, glass
+    return rim, planar_uv(glass, LENS_R)
 
 
 def figure_glyph(walking, z):
@@ -501,7 +508,7 @@ def figure_glyph(walking, z):
 def lens_square(walking):
     """Mask (part 0) and figure (part 1) of a pedestrian lens 0.22 x 0.26 m facing +z."""
     mask = Mesh().box((-0.11, -0.13, -0.02), (0.11, 0.13, 0.01))
-    return mask, figure_glyph(walking, 0.0115)
+    return mask, planar_uv(figure_glyph(walking, 0.0115), 0.13)
 
 
 def signal_head(lamps, width=0.34, spacing=0.3, depth=0.2):
@@ -537,9 +544,8 @@ def build_signals():
     model.node("Autoampel", [(p["Ampelgehaeuse"], body.append(plate)), (p["Weiss"], border)])
     body, plate, border = signal_head(1, width=0.3)
     model.node("Pfeilampel", [(p["Ampelgehaeuse"], body.append(plate)), (p["Weiss"], border)])
-    body, plate, border = signal_head(2, width=0.32, spacing=0.3)
-    body2 = Mesh().box((-0.16, -0.33, -0.09), (0.16, 0.33, 0.09))  # flat pedestrian head without visors
-    model.node("Fussgaengerampel", [(p["Ampelgehaeuse"], body2.append(plate)), (p["Weiss"], border)])
+    # The pedestrians' head: a flat box for two square lenses, no visors and no back plate.
+    model.node("Fussgaengerampel", [(p["Ampelgehaeuse"], Mesh().box((-0.16, -0.33, -0.09), (0.16, 0.33, 0.09)))])
     rim, glass = lens_round()
     model.node("Linse", [(p["Ampelgehaeuse"], rim), (p["Linsenglas"], glass)])
     rim, glass = lens_round(arrow=True)
@@ -892,7 +898,7 @@ TROUSERS = {"": (0.05, 0.07, 0.16, 1), "grau": (0.15, 0.15, 0.16, 1), "beige": (
 
 
 def torso():
-    """Shirt (a tapered torso with shoulders) and the hips in trouser colour, in figure space."""
+    """The torso with its shoulders, and the hips below it, in figure space."""
     shirt = Mesh().cylinder((0, 0.95, 0), 1.0, 0.5, 12, radius_top=1.15, caps=False).transformed(scale=(0.17, 1, 0.1))
     shirt = moved(shirt, (0, 0, 0))
     shirt.sphere((0, 1.45, 0), 1.0, rings=5, segments=12, scale=(0.205, 0.07, 0.12))
@@ -936,14 +942,17 @@ def build_people():
     for colour, rgba in SHIRTS.items():
         suffix = (" " + colour) if colour else ""
         mat = p.color("Hemd" + suffix, rgba, roughness=0.85)
-        model.node("Rumpf" + suffix, [(mat, shirt), (p.color("Hose", TROUSERS[""], 0.9), hips)])
-        model.node("Arm links" + suffix, [(mat, sleeve), (p["Haut"], arm_skin)])
-        model.node("Arm rechts" + suffix, [(mat, sleeve), (p["Haut"], arm_skin)])
+        # The shirt hangs over the hips, so any trousers go with any shirt.
+        model.node("Rumpf" + suffix, [(mat, shirt.transformed().append(hips))])
+        # Limbs sit at their joints in the file, so the whole file shows an assembled figure; a
+        # scene naming one node gets it in its own frame, origin at the joint.
+        model.node("Arm links" + suffix, [(mat, sleeve), (p["Haut"], arm_skin)], translation=(-SHOULDER[0], SHOULDER[1], 0))
+        model.node("Arm rechts" + suffix, [(mat, sleeve), (p["Haut"], arm_skin)], translation=SHOULDER)
     for colour, rgba in TROUSERS.items():
         suffix = (" " + colour) if colour else ""
         mat = p.color("Hose" + suffix, rgba, roughness=0.9)
-        model.node("Bein links" + suffix, [(mat, trouser), (p["Schuhe"], shoe)])
-        model.node("Bein rechts" + suffix, [(mat, trouser), (p["Schuhe"], shoe)])
+        model.node("Bein links" + suffix, [(mat, trouser), (p["Schuhe"], shoe)], translation=(-HIP[0], HIP[1], 0))
+        model.node("Bein rechts" + suffix, [(mat, trouser), (p["Schuhe"], shoe)], translation=HIP)
     model.write(out("person.glb"))
 
 
