@@ -150,7 +150,7 @@ def _tex_pflaster(x, y):
 
 
 def _tex_rasen(x, y):
-    return _grey(200 + 55 * (noise(x, y, 12) - 0.5) + 40 * (_smooth(x, y, 128, 8, 13) - 0.5))
+    return _grey(222 + 40 * (noise(x, y, 12) - 0.5) + 30 * (_smooth(x, y, 128, 8, 13) - 0.5))
 
 
 def _tex_solar(x, y):
@@ -789,7 +789,7 @@ def parking_bays():
 
 def street_materials(model):
     return {
-        "rasen": model.material("Rasen", (0.16, 0.32, 0.08, 1), texture="district/rasen.png", roughness=1.0),
+        "rasen": model.material("Rasen", (0.3, 0.56, 0.13, 1), texture="district/rasen.png", roughness=1.0),
         "asphalt": model.material("Asphalt", (0.075, 0.075, 0.08, 1), texture="district/asphalt.png",
                                   roughness=0.9),
         "parkplatz": model.material("Parkplatz", (0.1, 0.1, 0.1, 1), texture="district/asphalt.png", roughness=0.9),
