@@ -60,6 +60,7 @@ struct GpuMesh {
     const MeshData* data = nullptr;
     unsigned vao = 0, shadow_vao = 0, vbo = 0, ibo = 0;
     std::vector<std::uint32_t> level_first; // each level's first index in the buffer
+    size_t vertex_count = 0;
 };
 
 struct MeshProgram {
@@ -225,7 +226,17 @@ SceneRenderer::Impl::~Impl() {
 }
 
 size_t SceneRenderer::Impl::gpu_mesh(const MeshData& data) {
-    if (auto it = mesh_index.find(&data); it != mesh_index.end()) return it->second;
+    if (auto it = mesh_index.find(&data); it != mesh_index.end()) {
+        // A mesh given levels after its upload (or another mesh at a freed one's address) is
+        // uploaded again.
+        GpuMesh& gpu = meshes[it->second];
+        if (gpu.level_first.size() == data.levels.size() && gpu.vertex_count == data.vertices.size()) return it->second;
+        for (unsigned* vao : {&gpu.vao, &gpu.shadow_vao}) glDeleteVertexArrays(1, vao);
+        for (unsigned* b : {&gpu.vbo, &gpu.ibo}) glDeleteBuffers(1, b);
+        gpu = GpuMesh{};
+        build_mesh(gpu, data);
+        return it->second;
+    }
     meshes.emplace_back();
     build_mesh(meshes.back(), data);
     mesh_index.emplace(&data, meshes.size() - 1);
@@ -234,6 +245,7 @@ size_t SceneRenderer::Impl::gpu_mesh(const MeshData& data) {
 
 void SceneRenderer::Impl::build_mesh(GpuMesh& gpu, const MeshData& data) {
     gpu.data = &data;
+    gpu.vertex_count = data.vertices.size();
     glGenBuffers(1, &gpu.vbo);
     glBindBuffer(GL_ARRAY_BUFFER, gpu.vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),

@@ -1,11 +1,16 @@
-// The desktop's 3D view: primitive meshes (rendering.h) with each of their materials' colour, main
-// texture and emission (colour, or colour times the emission map), both with their slots' texture
-// offsets; the sun and the sky from the render settings' sky look, up to eight of the scene's
-// directional, point and spot lights, and the main camera. Closed meshes show their front faces
-// only. A renderer on an object with a live VideoPlayer shows the video's texture
-// (desktop_video.h) as its own light instead of its material. World-space UI comes as triangles in
-// world space (WorldUiMesh, from desktop_ui.h's painter) and is drawn after the scene with its
-// depth, so walls hide it. OpenGL 3.3 core; GL stays inside desktop_render.cpp.
+// The desktop's 3D view: every enabled MeshRenderer's mesh (a primitive's or a model's MeshData)
+// with its parts' materials (colour, main texture, emission and emission map, glossiness and
+// metallic, alpha blend or test, culling), lit by the sun of the render settings' sky look with
+// its shadow map, the sky's light from above and below, and per object the scene's lights that
+// reach it (up to 16); fog towards the horizon's colour; in linear light, encoded to sRGB; 4x
+// multisampled. Objects outside the view are not drawn; the rest are drawn instanced, one draw
+// per mesh part and material state, near ones first, at the level of detail their size on screen
+// asks for; transparent ones after the sky, far to near. A renderer on an object with a live
+// VideoPlayer shows the video's texture (desktop_video.h) as its own light instead of its
+// material. World-space UI comes as triangles in world space (WorldUiMesh, from desktop_ui.h's
+// painter) and is drawn after the scene with its depth, so walls hide it. OpenGL 3.3 core;
+// GL stays inside desktop_render.cpp and desktop_shaders.cpp, the rules without GL in
+// render_rules.h.
 #pragma once
 
 #include <cstddef>
