@@ -607,6 +607,54 @@ def build_sensor_station():
     model.write(out("messstation.glb"))
 
 
+# Revolving door ----------------------------------------------------------------------------------
+
+def arc_wall(radius, a0, a1, y0, y1, segments=8):
+    """A curved upright wall round the y axis from angle a0 to a1 (degrees from +x towards +z),
+    both sides drawn (glass)."""
+    m = Mesh()
+    for k in range(segments):
+        b0 = math.radians(a0 + (a1 - a0) * k / segments)
+        b1 = math.radians(a0 + (a1 - a0) * (k + 1) / segments)
+        p0 = (radius * math.cos(b0), radius * math.sin(b0))
+        p1 = (radius * math.cos(b1), radius * math.sin(b1))
+        q = ((p0[0], y0, p0[1]), (p1[0], y0, p1[1]), (p1[0], y1, p1[1]), (p0[0], y1, p0[1]))
+        m.quad(*q)
+        m.quad(*q[::-1])
+    return m
+
+
+def build_revolving_door():
+    """A revolving door 3.4 m across: its frame (canopy, floor ring, the glass drum on both sides,
+    the middle post) with the openings to -z and +z, and one pair of wings across x."""
+    model = Model()
+    p = Palette(model)
+    glass = model.material("Glas Tuer", (0.55, 0.7, 0.8, 0.3), roughness=0.1, alpha="BLEND", double_sided=True)
+    metal = p["Metall Anthrazit"]
+    frame = Mesh().cylinder((0, 2.5, 0), 1.72, 0.3, 24)
+    frame.cylinder((0, 0, 0), 1.65, 0.02, 24)
+    frame.cylinder((0, 0, 0), 0.07, 2.5, 10)
+    drum = Mesh()
+    for a0, a1 in ((-50, 50), (130, 230)):  # the sides towards +x and -x; the entries stay open
+        drum.append(arc_wall(1.58, a0, a1, 0.02, 2.5))
+        for a in (a0, a1):
+            x, z = 1.6 * math.cos(math.radians(a)), 1.6 * math.sin(math.radians(a))
+            frame.cylinder((x, 0, z), 0.04, 2.5, 8)
+        for y in (0.02, 2.44):
+            frame.append(arc_wall(1.6, a0, a1, y, y + 0.06))
+    model.node("Drehtuer Rahmen", [(metal, frame), (glass, drum)])
+    panes, rails = Mesh(), Mesh()
+    for sgn in (-1, 1):  # two wings from the post outwards, 1.5 m each, 2.4 m high about the middle
+        x0, x1 = sorted((sgn * 0.08, sgn * 1.5))
+        panes.box((x0, -1.15, -0.01), (x1, 1.15, 0.01))
+        rails.box((x0, -1.2, -0.03), (x1, -1.12, 0.03)).box((x0, 1.12, -0.03), (x1, 1.2, 0.03))
+        xo = sgn * 1.5
+        rails.box((min(xo, xo - sgn * 0.06), -1.2, -0.03), (max(xo, xo - sgn * 0.06), 1.2, 0.03))
+        rails.box((x0 if sgn > 0 else x1 - 0.3, -0.05, -0.035), (x0 + 0.3 if sgn > 0 else x1, 0.0, 0.035))  # push bar
+    model.node("Drehtuer Fluegel", [(metal, rails), (glass, panes)])
+    model.write(out("drehtuer.glb"))
+
+
 # Vehicles ----------------------------------------------------------------------------------------
 
 CAR_COLOURS = {
@@ -963,6 +1011,7 @@ def build():
     build_signals()
     build_lamps()
     build_sensor_station()
+    build_revolving_door()
     build_cars()
     build_bikes()
     build_drone()
