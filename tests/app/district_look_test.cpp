@@ -147,6 +147,7 @@ TEST(DesktopWindow, DistrictPlayersStayOnTheGroundAndShopSignsHangOnTheirBuildin
     } cases[] = {
         {"IstZustand", "/XR Origin", 1.299999f, "482 0 261", "/Pizzeria/Schild"},
         {"SmartCity", "/Desktop Spieler", 0.05f, "500 0 230", "/Supermarkt Eingang/Schild"},
+        {"SmartCity", "/Desktop Spieler", 0.05f, "482 0 261", "/Kulisse/Pizzeria/Schild"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scene);
