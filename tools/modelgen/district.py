@@ -691,6 +691,20 @@ def line(m, axis, at, a, b, width=0.12):
     dashes(m, axis, at, a, b, dash=b - a + 1, gap=0, width=width)
 
 
+def arrow(m, x, z, dx, dz, length=5.0):
+    """A straight-ahead arrow painted in a lane: its tip at (x, z) pointing along (dx, dz)."""
+    side = (-dz, dx)
+    head, shaft_w, head_w = 1.3, 0.16, 0.65
+
+    def at(a, b):  # a metres back from the tip, b metres to the side
+        return (x - dx * a + side[0] * b, MARK_Y, z - dz * a + side[1] * b)
+    face(m, (at(head, -shaft_w), at(length, -shaft_w), at(length, shaft_w), at(head, shaft_w)), (0, 1, 0))
+    a, b, c = at(0, 0), at(head, -head_w), at(head, head_w)
+    if _cross(_sub(b, a), _sub(c, a))[1] < 0:
+        b, c = c, b
+    m.triangle(a, b, c)
+
+
 def streets():
     p = Parts()
     (xa, xb), (za, zb) = EXTENT_X, EXTENT_Z
@@ -746,6 +760,12 @@ def streets():
             flat(mark, at, at + 0.5, a, b, MARK_Y)
         else:
             flat(mark, a, b, at, at + 0.5, MARK_Y)
+
+    # straight-ahead arrows in each lane that comes to the crossing
+    arrow(mark, -10.0, -2.0, 1, 0)
+    arrow(mark, 10.0, 2.0, -1, 0)
+    arrow(mark, 2.0, -11.5, 0, 1)
+    arrow(mark, -2.0, 10.0, 0, -1)
 
     # zebra crossings: 0.5 m stripes along the traffic with 0.5 m gaps, across the whole road
     zebra = p["zebra"]
