@@ -417,6 +417,8 @@ TEST(MallWalls, WhereThePlayerIsStoppedAWallIsDrawn) {
         {"Untergeschoss, west", -10, 5, 270, 6},
         {"Tiefgeschoss, east", 35, 10, 90, 16},
         {"Tiefgeschoss, into the lift's side", 36, 19.5f, 90, 3},
+        {"Untergeschoss, into a column", -9, 10, 180, 3},
+        {"upper floor, into a bench", -48, -7, 180, 3},
     });
 }
 
