@@ -215,7 +215,7 @@ def shop_front(model, mats):
 
 def fittings(model, m):
     """What stands in each shop, inside its 8 x 3 m behind the glass (z -3..0)."""
-    def shelves(n_boards, x0, x1, z0, depth, goods, seed):
+    def shelves(n_boards, x0, x1, z0, depth, seed):
         s, g = Mesh(), Mesh()
         s.box((x0, 0, z0), (x1, 2.1, z0 + 0.04))
         s.box((x0, 0, z0), (x0 + 0.04, 2.1, z0 + depth))
@@ -234,10 +234,10 @@ def fittings(model, m):
                 i += 1
         return s, g
 
-    def back_shelves(goods_mat, seed, boards=4):
+    def back_shelves(seed, boards=4):
         s, g = Mesh(), Mesh()
         for x0 in (-3.8, -1.3, 1.2):
-            a, b = shelves(boards, x0, x0 + 2.4, -2.96, 0.4, goods_mat, seed + int(x0 * 10))
+            a, b = shelves(boards, x0, x0 + 2.4, -2.96, 0.4, seed + int(x0 * 10))
             s.append(a)
             g.append(b)
         return s, g
@@ -247,7 +247,7 @@ def fittings(model, m):
         top = Mesh().box((x - w / 2 - 0.03, 1.0, z - 0.33), (x + w / 2 + 0.03, 1.05, z + 0.33))
         return c, top
 
-    def figure(x, z, coat):
+    def figure(x, z):
         body = Mesh().cylinder((x, 0.9, z), 0.18, 0.65, segments=10, radius_top=0.2)
         body.cylinder((x, 0.05, z), 0.02, 0.85, segments=6, caps=False)
         stand = Mesh().cylinder((x, 0, z), 0.25, 0.05, segments=12).sphere((x, 1.72, z), 0.11, 6, 8)
@@ -267,7 +267,7 @@ def fittings(model, m):
                                 (m["wood"], stools), (m["board"], board)])
 
     # Bookshop: shelves along the back, two low tables of books.
-    s, g = back_shelves(None, 20, 4)
+    s, g = back_shelves(20)
     t = Mesh().box((-2.0, 0, -1.6), (-0.4, 0.7, -0.8)).box((0.8, 0, -1.6), (2.4, 0.7, -0.8))
     books = Mesh()
     for k in range(10):
@@ -276,7 +276,7 @@ def fittings(model, m):
     model.node("Auslage Buecher", [(m["wood"], s), (m["books"], g), (m["wood"], t), (m["books"], books)])
 
     # Pharmacy: white shelves, a counter with a green cross behind it.
-    s, g = back_shelves(None, 30, 4)
+    s, g = back_shelves(30)
     c, top = counter(1.5, -1.4, 2.0)
     cross = Mesh().box((-0.45, 1.9, -2.5), (0.45, 2.2, -2.46)).box((-0.15, 1.6, -2.5), (0.15, 2.5, -2.46))
     model.node("Auslage Apotheke", [(m["white"], s), (m["packs"], g), (m["white"], c), (m["stone"], top),
@@ -288,7 +288,7 @@ def fittings(model, m):
         s.box((x - 0.4, 0, -1.4), (x + 0.4, 0.35 + 0.15 * (k % 2), -0.8))
         for dx in (-0.12, 0.06):
             g.box((x + dx, 0.35 + 0.15 * (k % 2), -1.25), (x + dx + 0.1, 0.45 + 0.15 * (k % 2), -0.95))
-    a, b = shelves(5, -3.8, 3.8, -2.96, 0.35, None, 40)
+    a, b = shelves(5, -3.8, 3.8, -2.96, 0.35, 40)
     s.append(a)
     g.append(b)
     model.node("Auslage Schuhe", [(m["white"], s), (m["leather"], g)])
@@ -296,7 +296,7 @@ def fittings(model, m):
     # Fashion: figures in the window, clothes rails behind.
     bodies, stands = Mesh(), Mesh()
     for x, z in ((-2.6, -0.7), (-1.2, -0.9), (2.2, -0.8)):
-        a, b = figure(x, z, None)
+        a, b = figure(x, z)
         bodies.append(a)
         stands.append(b)
     rails, clothes = Mesh(), Mesh()
@@ -344,8 +344,8 @@ def fittings(model, m):
     model.node("Auslage Optiker", [(m["white"], boards), (m["dark"], frames), (m["wood"], t)])
 
     # Drugstore: long shelves in rows of coloured packs.
-    s, g = back_shelves(None, 50, 4)
-    a, b = shelves(4, -2.5, 2.5, -1.6, 0.4, None, 60)
+    s, g = back_shelves(50)
+    a, b = shelves(4, -2.5, 2.5, -1.6, 0.4, 60)
     s.append(a)
     g.append(b)
     model.node("Auslage Drogerie", [(m["white"], s), (m["packs"], g)])
