@@ -15,6 +15,8 @@
 #include <sstream>
 #include <thread>
 
+#include <time.h>
+
 #include <glm/gtc/quaternion.hpp>
 
 #include "app/common/controls.h"
@@ -133,6 +135,12 @@ int mouse_button_number(const std::string& s) {
     if (s == "right" || s == "1") return 1;
     if (s == "middle" || s == "2") return 2;
     return -1;
+}
+
+double thread_cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 // The shortest frame of a real-time run.
@@ -663,9 +671,11 @@ private:
         if (captured(world)) crosshair();
         if (show_help_) help(world);
         ImGui::Render();
-        const auto submit = std::chrono::steady_clock::now();
+        // The submission's CPU time on this thread: what the renderer and the driver's work on
+        // this thread cost, not the waits for the rasteriser's threads.
+        const double submit = thread_cpu_seconds();
         renderer_->draw(world, width_, height_, *textures_, *videos_, painter_.world_ui());
-        submit_seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - submit).count();
+        submit_seconds_ = thread_cpu_seconds() - submit;
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     }
 

@@ -813,8 +813,9 @@ void SceneRenderer::draw(World& world, int width, int height, TextureCache& text
         const float distance = glm::length(sphere.centre - d.eye);
         const size_t level = pick_level(mesh, screen_share(sphere, distance, fov));
         if (caster) {
-            // In the map a caster needs no more detail than its size in the map's texels shows.
-            const size_t shadow_level = std::max(level, pick_level(mesh, sphere.radius / box.covered.radius));
+            // In the map a caster needs no more detail than its size in the map's texels shows,
+            // and a shadow's outline may stray by two texels (half the share a view pixel gets).
+            const size_t shadow_level = std::max(level, pick_level(mesh, 0.5f * sphere.radius / box.covered.radius));
             d.shadow_items.push_back({static_cast<std::uint32_t>(mesh_index << 4 | shadow_level),
                                       static_cast<std::uint32_t>(d.shadow_models.size())});
             d.shadow_models.push_back(model);
