@@ -961,6 +961,8 @@ def head():
     skin.sphere((0, 1.63, 0.005), 0.105, rings=8, segments=12, scale=(0.9, 1.08, 1))
     skin.sphere((0, 1.62, 0.1), 0.02, rings=3, segments=6)  # nose
     hair = Mesh().sphere((0, 1.66, -0.012), 0.105, rings=6, segments=12, scale=(0.95, 0.92, 1.02))
+    for x in (-0.035, 0.035):  # the eyes show which way the figure looks
+        hair.sphere((x, 1.645, 0.097), 0.012, rings=3, segments=6)
     return skin, hair
 
 
