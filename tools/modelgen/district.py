@@ -782,8 +782,8 @@ def streets():
     bed = p["gleisbett"]
     flat(bed, xa, xb, TRAM_Z - 1.1, TRAM_Z + 1.1, ROAD_Y + 0.004, 2.0)
     for rail in (TRAM_Z - GAUGE / 2, TRAM_Z + GAUGE / 2):
-        p["schiene"].box((xa, ROAD_Y, rail - 0.05), (xb, RAIL_Y, rail + 0.05), faces="YzZ")
-        flat(p["rille"], xa, xb, rail - 0.015, rail + 0.015, RAIL_Y + 0.001)
+        p["schiene"].box((xa, ROAD_Y, rail - 0.06), (xb, RAIL_Y, rail + 0.06), faces="YzZ")
+        flat(p["rille"], xa, xb, rail - 0.02, rail + 0.02, RAIL_Y + 0.001)
 
     # car parks: asphalt with white bay lines
     for (x0, x1), (z0, z1) in PARKING:
@@ -818,7 +818,7 @@ def street_materials(model):
         "markierung": model.material("Markierung", (0.85, 0.85, 0.82, 1), roughness=0.6),
         "zebra": model.material("Zebrastreifen", (0.9, 0.9, 0.88, 1), roughness=0.6),
         "gleisbett": model.material("Gleisbett", (0.24, 0.23, 0.22, 1), texture="district/asphalt.png"),
-        "schiene": model.material("Schiene", (0.5, 0.5, 0.52, 1), metallic=0.9, roughness=0.3),
+        "schiene": model.material("Schiene", (0.66, 0.66, 0.68, 1), metallic=0.9, roughness=0.25),
         "rille": model.material("Rille", (0.03, 0.03, 0.03, 1)),
     }
 
