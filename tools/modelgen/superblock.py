@@ -224,9 +224,10 @@ def dashes_z(m, z0, z1, x, length, gap, width, y=MARK_Y):
 
 # The block ---------------------------------------------------------------------------------
 
-# Gaps in the beds let people cross from the pavement to the lane.
-BED_S_RUNS = [(420.0, 436.0), (438.0, 457.5), (482.5, 498.0), (500.0, 520.0)]
-BED_N_RUNS = [(420.0, 440.0), (442.0, 457.5), (482.5, 496.0), (502.0, 520.0)]
+# Gaps in the beds let people cross from the pavement to the lane; the one at x 488 is the
+# crossing of the pedestrian light.
+BED_S_RUNS = [(420.0, 436.0), (438.0, 457.5), (482.5, 486.2), (489.8, 498.0), (500.0, 520.0)]
+BED_N_RUNS = [(420.0, 440.0), (442.0, 457.5), (482.5, 486.2), (489.8, 496.0), (502.0, 520.0)]
 # The side street's beds north of the plaza (x) and their runs (z), and the pocket park.
 SIDE_BED_W = (462.6, 465.6)
 SIDE_BED_E = (474.4, 477.4)
