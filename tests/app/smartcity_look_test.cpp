@@ -13,8 +13,11 @@
 
 #include "common/window_run.h"
 #include "core/world.h"
+#include "engine/geometry/model_store.h"
 #include "engine/physics/physics.h"
+#include "engine/render/rendering.h"
 #include "game/props/motion.h"
+#include "packages/crowd/crowd.h"
 
 namespace cw {
 namespace {
@@ -122,6 +125,80 @@ TEST(SmartCityLayout, NothingThePlayerMeetsStandsInsideAHouse) {
         for (const Footprint& f : blocks)
             EXPECT_FALSE(c.x + half.x > f.x0 && c.x - half.x < f.x1 && c.z + half.z > f.z0 && c.z - half.z < f.z1)
                 << "the tram runs through a house at x " << c.x;
+    }
+}
+
+// The name of the street model's topmost surface over the world point (x, z), empty where none is.
+std::string surface_at(const Model& streets, glm::vec3 origin, float x, float z) {
+    const MeshLevel& level = streets.mesh.levels.at(0);
+    const glm::vec2 p(x - origin.x, z - origin.z);
+    float top = -1e9f;
+    std::string name;
+    for (const MeshPart& part : level.parts) {
+        for (std::uint32_t i = part.first_index; i + 2 < part.first_index + part.index_count; i += 3) {
+            const glm::vec3 a = streets.mesh.vertices[level.indices[i]].position;
+            const glm::vec3 b = streets.mesh.vertices[level.indices[i + 1]].position;
+            const glm::vec3 c = streets.mesh.vertices[level.indices[i + 2]].position;
+            // Only surfaces facing up carry anything, not the sides of kerbs. Seen from above
+            // (x and z), an upward triangle turns clockwise: its doubled area is negative.
+            const auto cross2 = [](glm::vec2 u, glm::vec2 v) { return u.x * v.y - u.y * v.x; };
+            const glm::vec2 a2(a.x, a.z), b2(b.x, b.z), c2(c.x, c.z);
+            const float area = cross2(b2 - a2, c2 - a2);
+            if (glm::cross(b - a, c - a).y <= 1e-6f || area == 0) continue;
+            const float u = cross2(b2 - p, c2 - p) / area; // a's weight
+            const float v = cross2(c2 - p, a2 - p) / area; // b's weight
+            if (u < 0 || v < 0 || u + v > 1) continue;
+            const float y = u * a.y + v * b.y + (1 - u - v) * c.y;
+            if (y > top) top = y, name = streets.materials.at(part.material).name;
+        }
+    }
+    return name;
+}
+
+// The crowd's cars drive on the calmed lanes or across the plaza, its bicycles on the cycle lanes,
+// lanes or plaza, and its pedestrians on paving, the plaza or across a lane: none runs through a
+// bed, over a kerb or across a lawn. Every metre of every path is looked up in the street model.
+TEST(SmartCityLayout, TheCrowdMovesOverTheSurfacesMadeForIt) {
+    std::unique_ptr<World> world = play_headless({.scene = "SmartCity", .script = "frames 1\n"});
+    ASSERT_TRUE(world);
+    const GameObject* place = world->find_path("/Kulisse/Strassenraum");
+    ASSERT_TRUE(place);
+    const auto* renderer = place->get_component<MeshRenderer>();
+    ASSERT_TRUE(renderer);
+    const std::shared_ptr<const Model> streets = renderer->mesh.loaded;
+    ASSERT_TRUE(streets) << renderer->mesh.model << " is not loaded";
+    const std::vector<std::string> lanes{"Asphalt", "Platzpflaster", "Platzring", "Markierung"};
+    const std::vector<std::string> cycling{"Asphalt", "Radweg", "Platzpflaster", "Platzring", "Markierung"};
+    const std::vector<std::string> walking{"Pflaster", "Platzpflaster", "Platzring", "Asphalt", "Radweg",
+                                           "Markierung"};
+    const struct {
+        const char* path;
+        const std::vector<std::string>& surfaces;
+    } paths[] = {
+        {"/Kreuzung/Fahrbahn Hauptstrasse", lanes}, {"/Kreuzung/Fahrbahn Seitenstrasse", lanes},
+        {"/Kreuzung/Radweg Seitenstrasse", cycling}, {"/Kreuzung/Fussweg links", walking},
+        {"/Kreuzung/Fussweg rechts", walking},       {"/Kreuzung/Fussweg Ampel", walking},
+    };
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.path);
+        const GameObject* o = world->find_path(path.path);
+        const CrowdPath* crowd = o ? o->get_component<CrowdPath>() : nullptr;
+        ASSERT_TRUE(crowd);
+        const std::vector<glm::vec3>& pts = crowd->points;
+        ASSERT_GE(pts.size(), 2u);
+        const size_t legs = crowd->loop ? pts.size() : pts.size() - 1;
+        int wrong = 0;
+        for (size_t k = 0; k < legs && wrong < 5; ++k) {
+            const glm::vec3 a = pts[k], b = pts[(k + 1) % pts.size()];
+            const int steps = std::max(1, int(glm::length(b - a)));
+            for (int i = 0; i <= steps && wrong < 5; ++i) {
+                const glm::vec3 q = a + (b - a) * (float(i) / float(steps));
+                const std::string s = surface_at(*streets, place->position(), q.x, q.z);
+                if (std::find(path.surfaces.begin(), path.surfaces.end(), s) != path.surfaces.end()) continue;
+                ++wrong;
+                ADD_FAILURE() << "at " << q.x << ", " << q.z << " the path runs over \"" << s << "\"";
+            }
+        }
     }
 }
 
