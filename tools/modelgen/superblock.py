@@ -16,7 +16,8 @@ changes is what lies between them:
     side street;
   - the ring road in the south carries the through traffic as before.
 
-tram.glb is the tram that runs on that track (see build_tram).
+tram.glb is the tram that runs on that track (see build_tram), windrad.glb the small wind turbine
+on the plaza (see build_windrad).
 
 strassen.glb holds every surface in one file, one node per kind; its origin is the crossing
 (470, 0, 240), so the scene places the whole file there. Heights over the ground (y 0, which the
@@ -373,6 +374,7 @@ def build():
     model.node("Tramgleis", [(steel, parts["rails"]), (concrete, parts["platform"])])
     model.write(os.path.join(MODELS, "strassen.glb"))
     build_tram()
+    build_windrad()
 
 
 # The tram ------------------------------------------------------------------------------------
@@ -417,3 +419,26 @@ def build_tram():
                         (model.material("Dach", (0.4, 0.42, 0.44, 1), roughness=0.6), roof),
                         (model.material("Fahrwerk", (0.08, 0.08, 0.09, 1), metallic=0.5, roughness=0.5), running)])
     model.write(os.path.join(MODELS, "tram.glb"))
+
+
+# The small wind turbine ------------------------------------------------------------------------
+# windrad.glb#Windrad: a vertical-axis turbine on a mast, 6.6 m high, three upright blades on
+# struts round the axis. Its origin is the rotor's middle, 5 m up (the scene's turbine turns about
+# its own vertical axis there); the mast reaches down to the ground.
+
+def build_windrad():
+    mast, blades = Mesh(), Mesh()
+    mast.cylinder((0, -5.0, 0), 0.14, 6.6, segments=12, radius_top=0.1)
+    mast.cylinder((0, -5.0, 0), 0.5, 0.15, segments=16)
+    for k in range(3):
+        a = 2 * math.pi * k / 3
+        cx, cz = 0.95 * math.cos(a), 0.95 * math.sin(a)
+        blade = Mesh().box((-0.04, -1.3, -0.16), (0.04, 1.4, 0.16))
+        blades.append(blade.transformed(translate=(cx, 0, cz), yaw_degrees=-math.degrees(a)))
+        for y in (-0.9, 1.0):
+            strut = Mesh().box((0.0, y - 0.03, -0.03), (0.95, y + 0.03, 0.03))
+            mast.append(strut.transformed(yaw_degrees=-math.degrees(a)))
+    model = Model()
+    model.node("Windrad", [(model.material("Mast", (0.5, 0.52, 0.55, 1), metallic=0.6, roughness=0.4), mast),
+                           (model.material("Fluegel", (0.9, 0.9, 0.88, 1), roughness=0.35), blades)])
+    model.write(os.path.join(MODELS, "windrad.glb"))
