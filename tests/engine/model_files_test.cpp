@@ -512,6 +512,22 @@ TEST(ModelScenes, RenderersAndCollidersUseModelsAndAMissingOneIsOneLine) {
     EXPECT_EQ(half->drawn_material(0), haus->drawn_material(0)) << "a null entry keeps the model's own";
     EXPECT_EQ(half->drawn_material(1)->color, Color(0, 0, 1, 1));
 
+    // A renderer's own instance of a model's material (a lamp switching its glow): made on the
+    // first ask, drawn from then on, no other renderer touched.
+    Material* model_a = haus->drawn_material(0);
+    Material* model_b = haus->drawn_material(1);
+    ASSERT_EQ(haus->shared_materials(), (std::vector<Material*>{model_a, model_b}));
+    Material* own = haus->material_at(1);
+    ASSERT_TRUE(own);
+    EXPECT_TRUE(own->is_instance());
+    EXPECT_NE(own->label().find("(B) (Instance)"), std::string::npos) << own->label();
+    own->set_color(Color(1, 0, 0, 1));
+    EXPECT_EQ(haus->drawn_material(1), own);
+    EXPECT_EQ(haus->drawn_material(0), model_a);
+    EXPECT_EQ(painted->drawn_material(1), model_b) << "the other renderers keep the model's own";
+    EXPECT_NE(model_b->color, Color(1, 0, 0, 1));
+    EXPECT_EQ(haus->materials().size(), 2u);
+
     auto* broken = w.at<MeshRenderer>("/Kaputt");
     ASSERT_TRUE(broken);
     EXPECT_EQ(broken->mesh_data(), nullptr);

@@ -124,12 +124,17 @@ std::shared_ptr<Material> Material::make_instance() const {
 std::vector<Material*> Renderer::shared_materials() const {
     std::vector<Material*> out;
     out.reserve(materialSlots.size());
-    for (const MaterialSlot& s : materialSlots) out.push_back(s.material.get());
+    for (size_t i = 0; i < materialSlots.size(); ++i) {
+        Material* m = materialSlots[i].material.get();
+        out.push_back(m ? m : own_material(i));
+    }
+    while (Material* m = own_material(out.size())) out.push_back(m);
     return out;
 }
 
 Material* Renderer::shared_material() const {
-    return materialSlots.empty() ? nullptr : materialSlots.front().material.get();
+    Material* m = materialSlots.empty() ? nullptr : materialSlots.front().material.get();
+    return m ? m : own_material(0);
 }
 
 namespace {
@@ -158,10 +163,14 @@ void Renderer::set_shared_material(Material* m) {
 }
 
 Material* Renderer::material_at(size_t index) {
-    if (index >= materialSlots.size()) return nullptr;
+    if (index >= materialSlots.size()) {
+        if (!own_material(index)) return nullptr;
+        materialSlots.resize(index + 1); // the empty slots between draw the model's own, as before
+    }
     MaterialSlot& s = materialSlots[index];
     if (s.instanced) return s.material.get();
     Material* source = s.material.get();
+    if (!source) source = own_material(index);
     if (!source) return nullptr;
     std::shared_ptr<Material> copy = source->make_instance();
     s.material = copy.get();
@@ -175,7 +184,7 @@ Material* Renderer::material() { return material_at(0); }
 std::vector<Material*> Renderer::materials() {
     std::vector<Material*> out;
     out.reserve(materialSlots.size());
-    for (size_t i = 0; i < materialSlots.size(); ++i) out.push_back(material_at(i));
+    for (size_t i = 0; i < materialSlots.size() || own_material(i); ++i) out.push_back(material_at(i));
     return out;
 }
 
@@ -409,6 +418,10 @@ const MeshData* MeshRenderer::mesh_data() const {
 Material* MeshRenderer::drawn_material(size_t slot) const {
     if (slot < materialSlots.size())
         if (Material* m = materialSlots[slot].material.get()) return m;
+    return own_material(slot);
+}
+
+Material* MeshRenderer::own_material(size_t slot) const {
     if (mesh.model_materials && slot < mesh.model_materials->size()) return (*mesh.model_materials)[slot].get();
     return nullptr;
 }

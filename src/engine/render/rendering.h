@@ -112,7 +112,8 @@ public:
 
     size_t material_count() const { return materialSlots.size(); }
     // What the renderer draws, slot by slot (nullptr for an empty slot). After a slot has been
-    // instanced this is the instance, as the renderer then draws it.
+    // instanced this is the instance, as the renderer then draws it. A model's renderer draws the
+    // model's own material in slots the list leaves empty or does not reach; they are listed too.
     std::vector<Material*> shared_materials() const;
     Material* shared_material() const; // slot 0, or nullptr
     // Replaces the materials drawn (instances made so far are dropped with their slots).
@@ -120,10 +121,16 @@ public:
     void set_shared_material(Material* m); // slot 0 (made when there is none)
 
     // This renderer's own instances: each slot's material is copied on the first ask and the copy
-    // is kept and drawn from then on, so changes touch no other renderer or asset.
+    // is kept and drawn from then on, so changes touch no other renderer or asset. A slot that
+    // draws a model's own material is instanced from it (the list grows to reach it).
     std::vector<Material*> materials();
     Material* material();                // slot 0's instance, or nullptr without one
     Material* material_at(size_t index); // that slot's instance, or nullptr
+
+protected:
+    // The material a slot draws when the list leaves it empty or does not reach it (a model's
+    // own); nullptr: none.
+    virtual Material* own_material(size_t /*slot*/) const { return nullptr; }
 };
 
 enum class PrimitiveMesh { Box, Sphere, Cylinder, Capsule, Plane, Quad };
@@ -181,6 +188,9 @@ public:
     size_t drawn_slot_count() const;
     // Names a model as a scene file does; false with `error` (the renderer then draws nothing).
     bool set_model(std::string_view reference, std::string* error = nullptr);
+
+protected:
+    Material* own_material(size_t slot) const override;
 };
 
 enum class LightType { Directional, Point, Spot };
