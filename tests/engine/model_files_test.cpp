@@ -535,6 +535,16 @@ TEST(ModelScenes, RenderersAndCollidersUseModelsAndAMissingOneIsOneLine) {
     EXPECT_EQ(print_field(*type, *broken, "mesh", nullptr), "test/fehlt.glb#Haus");
     EXPECT_EQ(print_field(*type, *w.at<MeshRenderer>("/Kiste"), "mesh", nullptr), "box");
     EXPECT_EQ(w.at<MeshRenderer>("/Kiste")->mesh, PrimitiveMesh::Box);
+    // Code names a model as a scene does.
+    auto* kiste = w.at<MeshRenderer>("/Kiste");
+    std::string error;
+    ASSERT_TRUE(kiste->set_model("test/haus.glb#Fenster", &error)) << error;
+    EXPECT_EQ(kiste->mesh_data()->triangle_count(), 2u);
+    EXPECT_FALSE(kiste->set_model("test/haus.glb#Dach", &error));
+    EXPECT_NE(error.find("no node \"Dach\""), std::string::npos) << error;
+    EXPECT_EQ(kiste->mesh_data(), nullptr);
+    EXPECT_FALSE(kiste->set_model("box", &error));
+    EXPECT_NE(error.find("is no model reference"), std::string::npos) << error;
 
     // The collider takes the renderer's model: the house's square of A at x 10..11, facing +z.
     RaycastHit hit;
