@@ -295,7 +295,7 @@ class Parts:
         return self.meshes.setdefault(name, Mesh())
 
 
-def facade(parts, side, height, openings, wall="wand", wall_uv=1.0, frame="rahmen", recess=RECESS):
+def facade(parts, side, height, openings, wall="wand", wall_uv=1.0, frame="rahmen", recess=RECESS, curtains=False):
     """A wall from the ground to `height` with its openings: reveals, glass or door leaves,
     frames with a mullion, sills under windows."""
     w = parts[wall]
@@ -312,6 +312,8 @@ def facade(parts, side, height, openings, wall="wand", wall_uv=1.0, frame="rahme
             face(w, (side.p(o.u0, o.v0), side.p(o.u1, o.v0), side.p(o.u1, o.v0, r), side.p(o.u0, o.v0, r)), (0, 1, 0))
         pane = {"fenster": "glas", "schaufenster": "schaufenster", "ladentuer": "schaufenster",
                 "tuer": "tuer", "eingang": "dunkel"}[o.kind]
+        if curtains and o.kind == "fenster" and noise(int(o.u0 * 10), int(o.v0 * 10), 20) < 0.3:
+            pane = "vorhang"  # some flats have their curtains drawn (lighter than glass, darker than plaster)
         side.quad(parts[pane], o.u0, o.u1, o.v0, o.v1, r, side.normal)
         f, t, d0, d1 = parts[frame], 0.07, r - 0.08, r - 0.005
         if o.kind == "eingang":
@@ -432,7 +434,8 @@ def house(name, spec):
             ground = window_rows(side.length, 1, 0.0, GROUND_FLOOR)
             if key == "back":
                 ground[len(ground) // 2] = Opening(side.length / 2 - 0.55, side.length / 2 + 0.55, 0.0, 2.3, "tuer")
-        facade(parts, side, h, openings + ground, wall_uv=1.0 if spec["wall"] == "ziegel.png" else 2.0)
+        brick = spec["wall"] == "ziegel.png"
+        facade(parts, side, h, openings + ground, wall_uv=1.0 if brick else 2.0, curtains=not brick)
         band(parts, side, GROUND_FLOOR, GROUND_FLOOR + 0.2, 0.1)
         band(parts, side, 0.0, 0.35, 0.04, "sockel")
         for u0, u1, (text, _) in boards:
@@ -531,6 +534,7 @@ def house_materials(model, name, spec):
     mats = {
         "wand": model.material("Fassade", tint + (1,), texture="district/" + spec["wall"]),
         "glas": model.material("Fensterglas", (0.05, 0.08, 0.11, 1), roughness=0.15, metallic=0.3),
+        "vorhang": model.material("Vorhang", (0.16, 0.13, 0.1, 1), roughness=0.6),
         "schaufenster": model.material("Schaufenster", (0.1, 0.12, 0.13, 1), roughness=0.1, metallic=0.2,
                                        emission=(0.05, 0.045, 0.03)),
         "dunkel": model.material("Eingang", (0.03, 0.03, 0.03, 1)),
@@ -558,6 +562,8 @@ def solar_materials(model):
 
 
 def _node(model, name, mats, parts):
+    missing = set(parts.meshes) - set(mats)
+    assert not missing, "%s: parts without a material: %s" % (name, sorted(missing))
     model.node(name, [(mats[k], parts.meshes[k]) for k in mats if k in parts.meshes])
 
 
