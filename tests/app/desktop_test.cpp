@@ -191,9 +191,9 @@ void check_quads(const std::vector<TexturedQuad>& quads, const TextureRun& run) 
                         // away lifts a dark channel a little more than sRGB filtering did (here
                         // and for the emission maps below).
                         if (texel[k] > 0) EXPECT_GT(p[k], 30) << "quad " << i << " at " << u << "," << v << " channel " << k;
-                        else EXPECT_LT(p[k], 24) << "quad " << i << " at " << u << "," << v << " channel " << k;
+                        else EXPECT_LT(p[k], 32) << "quad " << i << " at " << u << "," << v << " channel " << k;
                     } else {
-                        EXPECT_NEAR(p[k], texel[k] * quads[i].emission[k] * 255, 20)
+                        EXPECT_NEAR(p[k], texel[k] * quads[i].emission[k] * 255, 32)
                             << "quad " << i << " at " << u << "," << v << " channel " << k;
                     }
                 }

@@ -54,7 +54,8 @@ void VideoScreens::prepare(Screen& s, const VideoPlayer& player) {
     glBindTexture(GL_TEXTURE_2D, s.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     // Rows top first, as the renderer expects of every texture.
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, img.pixels.data());
+    // sRGB texels as the still has them: the 3D view works in linear light and encodes once.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, img.pixels.data());
     // No mipmaps: the overlay's box is replaced once a second and would need them rebuilt.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
