@@ -33,8 +33,9 @@ TEST(DistrictModels, HousesStandOnTheirFootprintsWithTheirPanelsOnTheRoof) {
                   {"haus-2.glb", 28, 30, 16, true},
                   {"haus-3.glb", 24, 30, 10, false},
                   {"haus-4.glb", 28, 30, 14, true}};
-    // What may stand out of the walls' box: sills, cornices, boards and a pitched roof's eaves.
-    const float kProud = 0.7f;
+    // What may stand out of the walls' box: sills, cornices, boards and a pitched roof's eaves;
+    // at the back of a flat-roofed house, balconies.
+    const float kProud = 0.7f, kBalconies = 1.1f;
     for (const auto& h : houses) {
         SCOPED_TRACE(h.file);
         const BakedModel house = bake(h.file, "Haus");
@@ -44,7 +45,7 @@ TEST(DistrictModels, HousesStandOnTheirFootprintsWithTheirPanelsOnTheRoof) {
             const float half = (axis == 0 ? h.x : h.z) / 2;
             EXPECT_GE(-m.bounds_min[axis], half);
             EXPECT_GE(m.bounds_max[axis], half);
-            EXPECT_LE(-m.bounds_min[axis], half + kProud);
+            EXPECT_LE(-m.bounds_min[axis], half + (axis == 2 && h.flat ? kBalconies : kProud));
             EXPECT_LE(m.bounds_max[axis], half + kProud);
         }
         const float top = h.walls + (h.flat ? 2.0f : 5.1f); // the stair house; the ridge and chimney

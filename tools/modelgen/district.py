@@ -310,8 +310,8 @@ def facade(parts, side, height, openings, wall="wand", wall_uv=1.0, frame="rahme
         face(w, (side.p(o.u0, o.v1), side.p(o.u1, o.v1), side.p(o.u1, o.v1, r), side.p(o.u0, o.v1, r)), (0, -1, 0))
         if o.v0 > 0:
             face(w, (side.p(o.u0, o.v0), side.p(o.u1, o.v0), side.p(o.u1, o.v0, r), side.p(o.u0, o.v0, r)), (0, 1, 0))
-        pane = {"fenster": "glas", "schaufenster": "schaufenster", "ladentuer": "schaufenster",
-                "tuer": "tuer", "eingang": "dunkel"}[o.kind]
+        pane = {"fenster": "glas", "balkontuer": "glas", "schaufenster": "schaufenster",
+                "ladentuer": "schaufenster", "tuer": "tuer", "eingang": "dunkel"}[o.kind]
         if curtains and o.kind == "fenster" and noise(int(o.u0 * 10), int(o.v0 * 10), 20) < 0.3:
             pane = "vorhang"  # some flats have their curtains drawn (lighter than glass, darker than plaster)
         side.quad(parts[pane], o.u0, o.u1, o.v0, o.v1, r, side.normal)
@@ -324,7 +324,7 @@ def facade(parts, side, height, openings, wall="wand", wall_uv=1.0, frame="rahme
         if o.v0 > 0 or o.kind != "tuer":
             side.box(f, o.u0 + t, o.u1 - t, o.v0, o.v0 + t, d0, d1, back=False)
         width = o.u1 - o.u0
-        if o.kind == "fenster" and width > 1.0:
+        if o.kind in ("fenster", "balkontuer") and width > 0.9:
             mid = (o.u0 + o.u1) / 2
             side.box(f, mid - t / 2, mid + t / 2, o.v0 + t, o.v1 - t, d0, d1, back=False)
         elif o.kind == "schaufenster":
@@ -434,6 +434,8 @@ def house(name, spec):
             ground = window_rows(side.length, 1, 0.0, GROUND_FLOOR)
             if key == "back":
                 ground[len(ground) // 2] = Opening(side.length / 2 - 0.55, side.length / 2 + 0.55, 0.0, 2.3, "tuer")
+        if key == "back" and spec["roof"] == "flach":
+            openings = balconies(parts, side, openings, storeys, GROUND_FLOOR, storey_h)
         brick = spec["wall"] == "ziegel.png"
         facade(parts, side, h, openings + ground, wall_uv=1.0 if brick else 2.0, curtains=not brick)
         band(parts, side, GROUND_FLOOR, GROUND_FLOOR + 0.2, 0.1)
@@ -449,6 +451,29 @@ def house(name, spec):
     else:
         pitched_roof(parts, solar, w, d, h, spec["solar"])
     return parts, solar
+
+
+def balconies(parts, side, windows, storeys, ground, storey_h):
+    """Every other bay of the upper storeys gets a balcony: a glass door down to the floor, a
+    slab 1 m deep and a railing round it. Returns the openings with the doors in place."""
+    edges = bays(side.length)
+    per_row = len(edges) - 1
+    out = []
+    for k, o in enumerate(windows):
+        bay, storey = k % per_row, k // per_row
+        if bay % 2 == 0:
+            out.append(o)
+            continue
+        floor = ground + storey * storey_h
+        c = (edges[bay] + edges[bay + 1]) / 2
+        out.append(Opening(c - 0.5, c + 0.5, floor + 0.05, floor + 2.25, "balkontuer"))
+        u0, u1 = c - 1.2, c + 1.2
+        side.box(parts["sims"], u0, u1, floor - 0.15, floor + 0.02, -1.0, 0.0, back=False)
+        g = parts["gelaender"]
+        side.box(g, u0, u1, floor + 0.02, floor + 1.0, -1.0, -0.96)
+        side.box(g, u0, u0 + 0.04, floor + 0.02, floor + 1.0, -0.96, 0.0, back=False)
+        side.box(g, u1 - 0.04, u1, floor + 0.02, floor + 1.0, -0.96, 0.0, back=False)
+    return out
 
 
 def flat_roof(parts, solar, faces, w, d, h, sun):
@@ -547,6 +572,7 @@ def house_materials(model, name, spec):
                                texture="district/" + ("dachziegel.png" if spec["roof"] != "flach" else "kies.png")),
         "traufe": model.material("Traufe", (0.3, 0.28, 0.26, 1)),
         "kamin": model.material("Kamin", (0.35, 0.14, 0.08, 1), texture="district/ziegel.png"),
+        "gelaender": model.material("Gelaender", (0.18, 0.19, 0.2, 1), metallic=0.6, roughness=0.5),
     }
     for text, _ in spec.get("shops", []):
         key = "schild " + _slug(text)
