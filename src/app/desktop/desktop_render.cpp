@@ -856,8 +856,10 @@ void SceneRenderer::draw(World& world, int width, int height, TextureCache& text
                 inst.surface = k->surface;
                 inst.offsets = k->offsets;
                 std::copy(packed, packed + 4, inst.lights);
+                // Only what stands in the shadow box looks its shadow up: farther objects are in
+                // the sun where the map fades out anyway, and skip the lookup's cost.
                 const int variant = variant_index(light_class, k->main_tex != 0, emission_tex != 0, k->alpha_test,
-                                                  k->specular, d.shadows_now);
+                                                  k->specular, caster);
                 const bool cull = mesh.closed && !k->two_sided;
                 const unsigned layer = model_mesh ? 0u : static_cast<unsigned>(slot - first_slot);
                 const Impl::Item item{state_key(layer, variant, mesh_index, level, part, cull, cw),
