@@ -1,7 +1,8 @@
 // How the street props look in the window under Xvfb: a parked car (the road-traffic template)
 // stands on dark tyres below its painted body, a pedestrian (the population's template) stands
-// on two trouser legs with a gap between them and a head above its shirt, and a signal lens shows
-// its colour while lit and stays dark while not. A glowing white floor and wall set them off; pixels
+// on two trouser legs with a gap between them and a head above its shirt, a signal lens shows
+// its colour while lit and stays dark while not, and a walker seen from the side strides with its
+// feet apart. A glowing white floor and wall set them off; pixels
 // are probed where the camera model projects known points of the models.
 #include <gtest/gtest.h>
 
@@ -100,6 +101,56 @@ TEST(DesktopWindow, StreetPropsShowTyresBelowTheCarLegsBelowTheFigureAndLitLense
         const glm::vec3 rim = look("/Linse an", {0.106f, 0, 0}, 0);
         EXPECT_FALSE(bright(rim)) << "no rim round the lens: " << describe(rim);
     }
+}
+
+// A walker on its path, seen from the side at the fixed frame time: at the moment of the shot the
+// walk cycle has its feet apart (the headless run of the same script says where), and the window
+// draws both shoes there, on the floor, with the floor showing between them.
+TEST(DesktopWindow, AWalkerSeenFromTheSideStridesWithItsFeetApart) {
+    ScratchFolder folder("look-walker");
+    std::string limbs;
+    const char* parts[][3] = {{"Rumpf", "Rumpf rot", "0, 0, 0"},          {"Kopf", "Kopf", "0, 0, 0"},
+                              {"Arm links", "Arm links rot", "-0.21, 1.42, 0"}, {"Arm rechts", "Arm rechts rot", "0.21, 1.42, 0"},
+                              {"Bein links", "Bein links", "-0.1, 0.92, 0"},    {"Bein rechts", "Bein rechts", "0.1, 0.92, 0"}};
+    for (auto& p : parts)
+        limbs += std::string(limbs.empty() ? "" : ", ") + R"({ "name": ")" + p[0] + R"(", "position": [)" + p[2] +
+                 R"(], "components": [ { "type": "MeshRenderer", "mesh": "props/person.glb#)" + p[1] + R"(" } ] })";
+    folder.scene("Gang", R"({ "objects": [
+        { "name": "Kamera", "tag": "MainCamera", "position": [0, 0.6, -4], "components": [ { "type": "Camera" } ] },
+        { "name": "Boden", "scale": [3, 1, 3], "components": [ { "type": "MeshRenderer", "mesh": "plane", "materials": [
+          { "color": [1, 1, 1, 1], "keywords": ["_EMISSION"], "emissionColor": [1, 1, 1, 1] } ] } ] },
+        { "name": "Wand", "position": [0, 2.5, 2], "scale": [16, 5, 1], "components": [ { "type": "MeshRenderer", "mesh": "quad",
+          "materials": [ { "color": [1, 1, 1, 1], "keywords": ["_EMISSION"], "emissionColor": [1, 1, 1, 1] } ] } ] },
+        { "name": "Weg", "components": [ { "type": "CrowdPath", "points": [[-2, 0, 0], [6, 0, 0]], "loop": false } ] },
+        { "name": "Gaenger", "position": [-2, 0, 0], "components": [
+          { "type": "Passersby", "path": "/Weg", "walkSpeed": 1.4 },
+          { "type": "WalkCycle", "armLeft": "/Gaenger/Arm links", "armRight": "/Gaenger/Arm rechts",
+            "legLeft": "/Gaenger/Bein links", "legRight": "/Gaenger/Bein rechts", "stride": 1.5,
+            "body": ["/Gaenger/Rumpf", "/Gaenger/Kopf", "/Gaenger/Arm links", "/Gaenger/Arm rechts",
+                     "/Gaenger/Bein links", "/Gaenger/Bein rechts"] } ],
+          "children": [ )" + limbs + " ] } ] }");
+    // 1.34 s: about 1.8 m walked, a quarter into the second stride, the legs near their widest.
+    const std::string script = "wait 1.34\n";
+    WindowShot shot;
+    ASSERT_NO_FATAL_FAILURE(play_window(folder, {.scene = "Gang", .scenes = folder.scenes(), .script = script}, shot));
+    HeadlessView model;
+    ASSERT_NO_FATAL_FAILURE(model.load({.scene = "Gang", .scenes = folder.scenes(), .script = script}));
+
+    // The shoes' middles, 0.88 m below the hips and a little forward, where the legs point now.
+    glm::vec3 feet[2];
+    const char* legs[2] = {"/Gaenger/Bein links", "/Gaenger/Bein rechts"};
+    for (int i = 0; i < 2; ++i) {
+        const GameObject& leg = model.object(legs[i]);
+        feet[i] = leg.position() + leg.rotation() * glm::vec3(0, -0.88f, 0.05f);
+    }
+    ASSERT_GT(std::abs(feet[0].x - feet[1].x), 0.3f) << "the walk cycle has the feet together at the shot";
+    for (const glm::vec3& foot : feet) ASSERT_NEAR(foot.y, 0.04f, 0.03f) << "a foot off the floor";
+    for (int i = 0; i < 2; ++i) {
+        const glm::vec3 shoe = probe(shot.image, model.pixel(feet[i]), 1);
+        EXPECT_FALSE(bright(shoe)) << legs[i] << ": no shoe where the leg points: " << describe(shoe);
+    }
+    const glm::vec3 between = probe(shot.image, model.pixel((feet[0] + feet[1]) * 0.5f), 1);
+    EXPECT_TRUE(bright(between)) << "the feet are drawn together: " << describe(between);
 }
 
 } // namespace

@@ -52,6 +52,8 @@ struct WalkCycleTest : ::testing::Test {
         f.cycle = f.root->add_component<WalkCycle>();
         f.cycle->legLeft = limbs[0], f.cycle->legRight = limbs[1];
         f.cycle->armLeft = limbs[2], f.cycle->armRight = limbs[3];
+        GameObject* torso = world.create_object("Rumpf", f.root);
+        f.cycle->body = {torso, limbs[0], limbs[1], limbs[2], limbs[3]};
         return f;
     }
     void frames(int n = 1) {
@@ -59,7 +61,7 @@ struct WalkCycleTest : ::testing::Test {
     }
 };
 
-TEST_F(WalkCycleTest, AWalkerOnItsPathSwingsItsLegsInOppositePhaseAndEachArmAgainstItsLeg) {
+TEST_F(WalkCycleTest, AWalkerOnItsPathSwingsItsLegsInOppositePhaseWithItsFeetOnTheGround) {
     GameObject* path_object = world.create_object("Weg");
     auto* path = path_object->add_component<CrowdPath>();
     path->points = {{0, 0, 0}, {40, 0, 0}};
@@ -81,6 +83,9 @@ TEST_F(WalkCycleTest, AWalkerOnItsPathSwingsItsLegsInOppositePhaseAndEachArmAgai
         // each arm swings against the leg on its side, by the arms' share
         ASSERT_NEAR(swing_of(*f.arms[0], rest), -left * f.cycle->armShare, 0.01f) << "frame " << i;
         ASSERT_NEAR(swing_of(*f.arms[1], rest), left * f.cycle->armShare, 0.01f) << "frame " << i;
+        // The hips sink as the legs spread, so both soles stay on the ground.
+        for (GameObject* leg : f.legs)
+            ASSERT_NEAR((leg->position() + leg->rotation() * glm::vec3(0, -0.92f, 0)).y, 0.0f, 1e-3f) << "frame " << i;
         most_forward = std::min(most_forward, left);
         most_back = std::max(most_back, left);
         if (i > 0 && (left > 0) != (previous > 0)) ++sign_changes;
@@ -103,6 +108,7 @@ TEST_F(WalkCycleTest, AStandingFigureKeepsItsLimbsAtTheirAuthoredRest) {
         EXPECT_NEAR(std::abs(glm::dot(q, bent)), 1.0f, 1e-6f) << limb->name();
     }
     EXPECT_EQ(f.cycle->amplitude, 0.0f);
+    EXPECT_EQ(f.legs[0]->local_position(), glm::vec3(-0.1f, 0.92f, 0)); // nothing sinks
     EXPECT_EQ(logs.count(LogLevel::warning), 0u);
 }
 

@@ -31,6 +31,10 @@ float swing_amplitude(float speed, float full_speed, float max_swing) {
     return max_swing * std::clamp(speed / full_speed, 0.0f, 1.0f);
 }
 
+float hip_drop(float leg_degrees, float hip_height) {
+    return hip_height * (1.0f - std::cos(glm::radians(leg_degrees)));
+}
+
 float walked_distance(const glm::vec3& from, const glm::vec3& to, float dt) {
     const float d = glm::length(glm::vec2(to.x - from.x, to.z - from.z));
     return is_placement(d, dt) ? 0.0f : d;
@@ -51,6 +55,12 @@ void WalkCycle::on_start() {
         limbs_[i].object = *refs[i];
         if (GameObject* o = refs[i]->get()) limbs_[i].rest = o->local_rotation();
         else log::warning(game_object().path() + ": WalkCycle has no " + names[i] + "; that limb stays still");
+    }
+    body_.clear();
+    body_.reserve(body.size());
+    for (const ObjectRef& part : body) {
+        if (GameObject* o = part.get()) body_.push_back({part, o->local_position()});
+        else log::warning(game_object().path() + ": WalkCycle has an empty body part; it does not sink");
     }
     last_ = game_object().position();
 }
@@ -77,6 +87,9 @@ void WalkCycle::pose() {
     const float angles[4] = {swing.leg_left, swing.leg_right, swing.arm_left, swing.arm_right};
     for (int i = 0; i < 4; ++i)
         if (GameObject* o = limbs_[i].object.get()) o->set_local_rotation(limbs_[i].rest * about_x(angles[i]));
+    const glm::vec3 sink(0.0f, hip_drop(swing.leg_left, hipHeight), 0.0f);
+    for (const Part& part : body_)
+        if (GameObject* o = part.object.get()) o->set_local_position(part.rest - sink);
     posed_at_rest_ = amplitude == 0.0f;
 }
 
@@ -109,6 +122,8 @@ void register_walk_cycle(TypeRegistry& registry) {
         .field(CW_MEMBER(WalkCycle, armRight))
         .field(CW_MEMBER(WalkCycle, legLeft))
         .field(CW_MEMBER(WalkCycle, legRight))
+        .field(CW_MEMBER(WalkCycle, body))
+        .field(CW_MEMBER(WalkCycle, hipHeight))
         .field(CW_MEMBER(WalkCycle, stride))
         .field(CW_MEMBER(WalkCycle, maxSwing))
         .field(CW_MEMBER(WalkCycle, armShare))

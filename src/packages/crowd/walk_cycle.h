@@ -32,9 +32,17 @@ LimbSwing limb_swing(float phase, float amplitude, float arm_share);
 // The leg amplitude for a walking speed: in proportion up to `full_speed`, then `max_swing`.
 float swing_amplitude(float speed, float full_speed, float max_swing);
 
+// How far the hips sink when the legs swing `leg_degrees` from straight down, so that the feet of
+// legs `hip_height` long stay on the ground.
+float hip_drop(float leg_degrees, float hip_height);
+
 class WalkCycle : public Component {
 public:
     ObjectRef armLeft, armRight, legLeft, legRight;
+    // The figure's parts that sink with the hips (torso, head, arms, legs): children of the
+    // object, lowered from their authored places. Empty: nothing sinks (a rider on a saddle).
+    std::vector<ObjectRef> body;
+    float hipHeight = 0.92f; // metres from the hip joints to the soles
     float stride = 1.4f;    // metres walked per full cycle (two steps)
     float maxSwing = 28.0f; // degrees of a leg's swing at `fullSpeed` and above
     float armShare = 0.7f;  // the arms' swing as a share of the legs'
@@ -53,8 +61,13 @@ private:
         ObjectRef object;
         glm::quat rest{1, 0, 0, 0};
     };
+    struct Part {
+        ObjectRef object;
+        glm::vec3 rest{0.0f};
+    };
     void pose();
     Limb limbs_[4]; // leg left, leg right, arm left, arm right
+    std::vector<Part> body_; // made once at the start
     glm::vec3 last_{0.0f};
     bool posed_at_rest_ = true;
 };
