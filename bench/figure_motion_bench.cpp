@@ -1,6 +1,6 @@
 // FigureMotion: the walk cycles and rolling wheels of a street's population. N figures with four
-// limbs each (`WalkCycle`) and N / 4 cars with four wheels each (`RollingWheels`) are moved a
-// step along +z every frame, as their agents move them; a tenth of the figures stand (their cycle
+// limbs and a torso each (`WalkCycle`, the five sinking with the hips) and N / 4 cars with four
+// wheels each (`RollingWheels`) are moved a step along +z every frame, as their agents move them; a tenth of the figures stand (their cycle
 // has nothing to write). One measured iteration is one frame at 1/72 s: the moves and the world's
 // step.
 #include <benchmark/benchmark.h>
@@ -24,7 +24,11 @@ void FigureMotion(benchmark::State& state) {
         o->set_position({static_cast<float>(i % 50) * 2.0f, 0, static_cast<float>(i / 50) * 2.0f});
         auto* cycle = o->add_component<WalkCycle>();
         ObjectRef* limbs[4] = {&cycle->legLeft, &cycle->legRight, &cycle->armLeft, &cycle->armRight};
-        for (ObjectRef* limb : limbs) *limb = world.create_object("Glied", o);
+        for (ObjectRef* limb : limbs) {
+            *limb = world.create_object("Glied", o);
+            cycle->body.push_back(*limb);
+        }
+        cycle->body.push_back(world.create_object("Rumpf", o)); // the parts sink with the hips
         if (i % 10) moving.push_back(o);
     }
     for (int i = 0; i < figures / 4; ++i) {
