@@ -1,0 +1,97 @@
+// The desktop renderer's rules without GL: which objects the view culls, which level of detail a
+// size on screen takes, which lights an object gets and in which shader variant, and a sun's
+// shadow box that stays on one texel grid in the world while the view moves and turns.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "app/desktop/render_rules.h"
+#include "engine/geometry/mesh.h"
+
+namespace cw {
+namespace {
+
+TEST(RenderRules, TheViewCullsSpheresWhollyOutsideIt) {
+    const glm::mat4 view_proj = glm::perspective(glm::radians(60.0f), 16.0f / 9.0f, 0.3f, 100.0f) *
+                                glm::lookAt(glm::vec3(0), glm::vec3(0, 0, -1), glm::vec3(0, 1, 0));
+    const Frustum f = frustum_of(view_proj);
+    struct Case {
+        Sphere s;
+        bool in;
+    };
+    for (const Case& c : {Case{{{0, 0, -10}, 1}, true}, Case{{{0, 0, 10}, 1}, false},   // ahead, behind
+                          Case{{{0, 0, 0.5f}, 1}, true},                                 // around the eye
+                          Case{{{40, 0, -10}, 1}, false}, Case{{{40, 0, -10}, 35}, true}, // beside, straddling
+                          Case{{{0, 0, -150}, 10}, false}, Case{{{0, 0, -105}, 10}, true}}) // beyond far, across it
+        EXPECT_EQ(intersects(f, c.s), c.in) << c.s.centre.x << "," << c.s.centre.y << "," << c.s.centre.z << " r " << c.s.radius;
+}
+
+TEST(RenderRules, ALevelIsDrawnWhileTheMeshIsAtLeastItsScreenHeight) {
+    MeshData mesh;
+    mesh.levels.resize(3);
+    mesh.levels[0].min_screen_height = 0.4f;
+    mesh.levels[1].min_screen_height = 0.1f;
+    for (auto [share, level] : {std::pair{1.0f, 0u}, {0.4f, 0u}, {0.39f, 1u}, {0.1f, 1u}, {0.05f, 2u}, {0.0f, 2u}})
+        EXPECT_EQ(pick_level(mesh, share), level) << share;
+    MeshData single;
+    single.levels.resize(1);
+    EXPECT_EQ(pick_level(single, 0.0f), 0u);
+    // A 2 m sphere 10 m away in a 90 degree view covers a tenth of its height.
+    EXPECT_NEAR(screen_share({{0, 0, 0}, 1}, 10, glm::radians(90.0f)), 0.1f, 1e-5f);
+}
+
+TEST(RenderRules, ObjectsGetTheLightsThatReachThemMostFirstInTheNextVariant) {
+    std::vector<LightReach> lights;
+    lights.push_back({{0, 0, 0}, 0, 1, true});     // 0: directional, reaches everything
+    lights.push_back({{0, 20, 0}, 5, 100, false}); // 1: strong but out of range
+    for (int i = 0; i < 20; ++i)                   // 2..21: along x, nearer ones bring more
+        lights.push_back({{float(i), 1, 0}, 30, 1, false});
+    std::array<std::uint16_t, kMaxObjectLights> out{};
+    const size_t n = pick_lights({{0, 0, 0}, 0.5f}, lights.data(), lights.size(), out);
+    ASSERT_EQ(n, kMaxObjectLights);
+    EXPECT_EQ(out[0], 0) << "directional lights come first";
+    for (size_t i = 1; i < n; ++i) EXPECT_EQ(out[i], i + 1) << "the nearest point lights, nearest first";
+
+    // Only lights whose range reaches the sphere.
+    const size_t few = pick_lights({{0, 50, 0}, 1}, lights.data(), lights.size(), out);
+    ASSERT_EQ(few, 1u);
+    EXPECT_EQ(out[0], 0);
+
+    for (auto [count, variant] : {std::pair{0u, 0}, {1u, 1}, {2u, 2}, {3u, 3}, {4u, 3}, {5u, 4}, {8u, 4}, {9u, 5}, {16u, 5}})
+        EXPECT_EQ(light_variant(count), variant) << count;
+}
+
+// The map of a sun 40 degrees up: a world point's position in texels keeps its fraction while the
+// eye walks and turns (the grid is fixed in the world, so shadow edges do not crawl), and the
+// covered sphere is as large whichever way the view looks.
+TEST(RenderRules, TheShadowBoxStaysOnOneTexelGridWhileTheViewMoves) {
+    const glm::vec3 to_sun = glm::normalize(glm::vec3(std::cos(glm::radians(40.0f)), std::sin(glm::radians(40.0f)), 0.3f));
+    const int size = 1024;
+    const glm::vec3 point(3.3f, 0.2f, 7.9f);
+    auto texel = [&](glm::vec3 eye, glm::vec3 forward) {
+        const ShadowBox b = fit_shadow_box(eye, forward, glm::radians(60.0f), 16.0f / 9.0f, 0.3f, 30.0f, to_sun, size, 40.0f);
+        const glm::vec4 clip = b.view_proj * glm::vec4(point, 1.0f);
+        return std::pair{glm::vec2(clip) * 0.5f * float(size), b};
+    };
+    const auto [first, box] = texel({0, 1.6f, 0}, {0, 0, 1});
+    EXPECT_GT(box.covered.radius, 30.0f * 0.5f);
+    EXPECT_NEAR(box.texel, 2.0f * box.covered.radius / size, 1e-6f);
+    for (glm::vec3 eye : {glm::vec3(0.013f, 1.6f, 0.021f), glm::vec3(1.7f, 1.6f, -2.2f), glm::vec3(-5, 1.7f, 3)})
+        for (glm::vec3 forward : {glm::vec3(0, 0, 1), glm::vec3(1, -0.3f, 0.2f), glm::vec3(-0.4f, 0, -1)}) {
+            const auto [t, b] = texel(eye, forward);
+            const glm::vec2 shift = t - first;
+            EXPECT_NEAR(shift.x, std::round(shift.x), 1e-2f) << "the grid slid under the point";
+            EXPECT_NEAR(shift.y, std::round(shift.y), 1e-2f) << "the grid slid under the point";
+            EXPECT_NEAR(b.covered.radius, box.covered.radius, 1e-4f);
+        }
+    // The point lies inside the box it is seen in.
+    const glm::vec4 c = box.view_proj * glm::vec4(point, 1.0f);
+    EXPECT_TRUE(std::abs(c.x) < 1 && std::abs(c.y) < 1 && c.z > -1 && c.z < 1);
+}
+
+} // namespace
+} // namespace cw
