@@ -37,6 +37,9 @@ layout(location = 9) in vec4 iSurface;
 layout(location = 10) in vec4 iOffsets;
 layout(location = 11) in uvec4 iLights;
 uniform mat4 uViewProj;
+// Every variant puts a vertex at the same depth: a further material slot drawn over the first
+// in another variant passes the depth test where it covers it.
+invariant gl_Position;
 #if SHADOWS
 uniform mat4 uShadowMatrix;      // world to the shadow map's texture space and depth, 0..1
 uniform float uShadowNormalOffset;
