@@ -318,21 +318,27 @@ def facade(parts, side, height, openings, wall="wand", wall_uv=1.0, frame="rahme
         f, t, d0, d1 = parts[frame], 0.07, r - 0.08, r - 0.005
         if o.kind == "eingang":
             continue
-        side.box(f, o.u0, o.u0 + t, o.v0, o.v1, d0, d1, back=False)
-        side.box(f, o.u1 - t, o.u1, o.v0, o.v1, d0, d1, back=False)
-        side.box(f, o.u0 + t, o.u1 - t, o.v1 - t, o.v1, d0, d1, back=False)
+
+        def strip(u0, u1, v0, v1):
+            # A frame member as one face in front of the glass: its sides stay within the reveal's
+            # shade and are not worth their triangles on a software rasteriser.
+            side.quad(f, u0, u1, v0, v1, d0, side.normal)
+
+        strip(o.u0, o.u0 + t, o.v0, o.v1)
+        strip(o.u1 - t, o.u1, o.v0, o.v1)
+        strip(o.u0 + t, o.u1 - t, o.v1 - t, o.v1)
         if o.v0 > 0 or o.kind != "tuer":
-            side.box(f, o.u0 + t, o.u1 - t, o.v0, o.v0 + t, d0, d1, back=False)
+            strip(o.u0 + t, o.u1 - t, o.v0, o.v0 + t)
         width = o.u1 - o.u0
         if o.kind in ("fenster", "balkontuer") and width > 0.9:
             mid = (o.u0 + o.u1) / 2
-            side.box(f, mid - t / 2, mid + t / 2, o.v0 + t, o.v1 - t, d0, d1, back=False)
+            strip(mid - t / 2, mid + t / 2, o.v0 + t, o.v1 - t)
         elif o.kind == "schaufenster":
             panes = max(1, round(width / 1.4))
             for k in range(1, panes):
                 u = o.u0 + width * k / panes
-                side.box(f, u - t / 2, u + t / 2, o.v0 + t, o.v1 - t, d0, d1, back=False)
-            side.box(f, o.u0 + t, o.u1 - t, o.v1 - 0.5, o.v1 - 0.5 + t, d0, d1, back=False)  # transom
+                strip(u - t / 2, u + t / 2, o.v0 + t, o.v1 - t)
+            strip(o.u0 + t, o.u1 - t, o.v1 - 0.5, o.v1 - 0.5 + t)  # transom
         elif o.kind == "tuer":
             side.box(parts["metall"], o.u1 - 0.22, o.u1 - 0.1, 1.0, 1.06, r - 0.1, r)  # handle
         if o.kind == "fenster":

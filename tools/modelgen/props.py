@@ -65,7 +65,8 @@ def tube(a, b, r, segments=8, r_b=None):
     ref = (1, 0, 0) if abs(dn[0]) < 0.9 else (0, 0, 1)
     u = _norm(_cross(dn, ref))
     w = _cross(u, dn)
-    local = Mesh().cylinder((0, 0, 0), r, length, segments, radius_top=r_b)
+    # No caps: a tube's ends meet other parts or are too thin to see, and every triangle costs.
+    local = Mesh().cylinder((0, 0, 0), r, length, segments, radius_top=r_b, caps=False)
     m = Mesh()
     for p, n, t in zip(local.positions, local.normals, local.uvs):
         m.vertex(tuple(a[j] + p[0] * u[j] + p[1] * dn[j] + p[2] * w[j] for j in range(3)),
@@ -289,7 +290,7 @@ def tree(height, crown_r, seed, slim=False):
     for k, (x, y, z, s) in enumerate(balls):
         sc = (1, 1.7, 1) if slim else (1, 0.85, 1)
         leaves[k % 2].sphere((x * (0.6 if slim else 1), cy + y * sc[1], z * (0.6 if slim else 1)),
-                             crown_r * s * (0.7 if slim else 1), rings=7, segments=10, scale=sc)
+                             crown_r * s * (0.7 if slim else 1), rings=5, segments=8, scale=sc)
     return trunk, leaves
 
 
@@ -671,19 +672,20 @@ WHEEL_Z = 1.33
 
 def car_wheel():
     """Tyre (part 0), rim (part 1): radius 0.32, 0.2 wide, hub at the origin, axle along x."""
-    tyre = Mesh().cylinder((-0.1, 0, 0), WHEEL_R, 0.2, 18, axis="x", caps=False)
-    tyre.append(torus_x((0.095, 0, 0), WHEEL_R - 0.03, 0.03, 18, 4))
-    tyre.append(torus_x((-0.095, 0, 0), WHEEL_R - 0.03, 0.03, 18, 4))
+    # Few segments: a wheel is small on screen, and software GL pays for every triangle.
+    tyre = Mesh().cylinder((-0.1, 0, 0), WHEEL_R, 0.2, 14, axis="x", caps=False)
+    for x, f in ((0.1, 1), (-0.1, -1)):  # the sidewalls, under the rim
+        tyre.append(disc_x((x, 0, 0), WHEEL_R, 14, f))
     rim = Mesh()
     for x, f in ((0.101, 1), (-0.101, -1)):
-        rim.append(disc_x((x, 0, 0), 0.2, 14, f))
+        rim.append(disc_x((x, 0, 0), 0.2, 12, f))
     spokes = Mesh()
     for x, f in ((0.103, 1), (-0.103, -1)):
         for k in range(5):  # dark gaps between the rim's spokes show it turn
             a = 2 * math.pi * k / 5
             c = (x, 0.12 * math.cos(a), 0.12 * math.sin(a))
-            spokes.append(disc_x(c, 0.045, 8, f))
-        spokes.append(disc_x((x + 0.001 * f, 0, 0), 0.035, 8, f))
+            spokes.append(disc_x(c, 0.045, 6, f))
+        spokes.append(disc_x((x + 0.001 * f, 0, 0), 0.035, 6, f))
     return tyre.append(spokes), rim
 
 
@@ -786,11 +788,11 @@ def build_cars():
     model.write(out("auto.glb"))
 
 
-def bike_wheel(radius=0.34, spokes=12):
+def bike_wheel(radius=0.34, spokes=8):
     """Tyre and spokes of a bicycle wheel, hub at the origin, axle along x."""
-    tyre = torus_x((0, 0, 0), radius - 0.02, 0.02, 24, 5)
+    tyre = torus_x((0, 0, 0), radius - 0.02, 0.02, 16, 4)
     metal = Mesh()
-    rim = torus_x((0, 0, 0), radius - 0.045, 0.008, 24, 3)
+    rim = torus_x((0, 0, 0), radius - 0.045, 0.008, 16, 3)
     metal.append(rim)
     metal.cylinder((-0.05, 0, 0), 0.02, 0.1, 8, axis="x")
     for k in range(spokes):
@@ -822,9 +824,10 @@ def bicycle_frame(r=0.34):
         for k in range(9):
             a = math.radians(30 + 120 * k / 8)
             pt = (0, hub[1] + (r + 0.03) * math.sin(a), hub[2] + (r + 0.03) * math.cos(a))
-            if prev:
-                for x in (-0.02, 0.0, 0.02):
-                    fender.append(tube((x, prev[1], prev[2]), (x, pt[1], pt[2]), 0.012, 5))
+            if prev:  # a curved strip, seen from above and from below
+                outer = [(-0.03, prev[1], prev[2]), (0.03, prev[1], prev[2]), (0.03, pt[1], pt[2]), (-0.03, pt[1], pt[2])]
+                fender.quad(outer[0], outer[1], outer[2], outer[3])
+                fender.quad(outer[3], outer[2], outer[1], outer[0])
             prev = pt
     saddle = Mesh().box((-0.08, 0.95, -0.34), (0.08, 1.0, -0.12))
     saddle.append(tube((-0.3, 1.02, 0.3), (-0.2, 1.02, 0.3), 0.02, 6)).append(tube((0.2, 1.02, 0.3), (0.3, 1.02, 0.3), 0.02, 6))
@@ -958,9 +961,9 @@ def torso():
 def head():
     """Neck, head and hair, in figure space."""
     skin = Mesh().cylinder((0, 1.44, 0), 0.045, 0.1, 8)
-    skin.sphere((0, 1.63, 0.005), 0.105, rings=8, segments=12, scale=(0.9, 1.08, 1))
+    skin.sphere((0, 1.63, 0.005), 0.105, rings=6, segments=10, scale=(0.9, 1.08, 1))
     skin.sphere((0, 1.62, 0.1), 0.02, rings=3, segments=6)  # nose
-    hair = Mesh().sphere((0, 1.66, -0.012), 0.105, rings=6, segments=12, scale=(0.95, 0.92, 1.02))
+    hair = Mesh().sphere((0, 1.66, -0.012), 0.105, rings=5, segments=10, scale=(0.95, 0.92, 1.02))
     for x in (-0.035, 0.035):  # the eyes show which way the figure looks
         hair.sphere((x, 1.645, 0.097), 0.012, rings=3, segments=6)
     return skin, hair
