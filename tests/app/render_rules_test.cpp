@@ -93,5 +93,25 @@ TEST(RenderRules, TheShadowBoxStaysOnOneTexelGridWhileTheViewMoves) {
     EXPECT_TRUE(std::abs(c.x) < 1 && std::abs(c.y) < 1 && c.z > -1 && c.z < 1);
 }
 
+TEST(RenderRules, OnlySurfacesLowInTheWorldLieFlat) {
+    MeshData unit; // a 1 m box around its origin
+    unit.bounds_min = glm::vec3(-0.5f);
+    unit.bounds_max = glm::vec3(0.5f);
+    const glm::mat4 one(1.0f);
+    struct Case {
+        const char* what;
+        glm::mat4 model;
+        bool flat;
+    } cases[] = {
+        {"a street slab 100 x 0.02 x 8 m", glm::scale(one, {100, 0.02f, 8}), true},
+        {"a house 24 x 12 x 26 m", glm::scale(one, {24, 12, 26}), false},
+        {"a kerb 0.12 m high", glm::scale(one, {50, 0.12f, 0.3f}), true},
+        {"the slab stood upright, a wall", glm::rotate(one, glm::radians(90.0f), {1, 0, 0}) * glm::scale(one, {10, 0.02f, 3}), false},
+        {"the slab tilted 45 degrees", glm::rotate(one, glm::radians(45.0f), {0, 0, 1}) * glm::scale(one, {4, 0.02f, 4}), false},
+        {"a 1 m box", one, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(lies_flat(unit, c.model), c.flat) << c.what;
+}
+
 } // namespace
 } // namespace cw

@@ -156,11 +156,13 @@ struct SceneRenderer::Impl {
         std::uint64_t state, textures;
         float distance;
         std::uint32_t payload;
+        bool flat; // lies flat (lies_flat): drawn after what stands on it
     };
     struct Group {
         std::uint64_t state, textures;
         std::uint32_t first, count;
         float nearest;
+        bool flat; // every instance lies flat
     };
     struct ShadowItem {
         std::uint32_t mesh_level; // mesh << 4 | level
@@ -808,7 +810,8 @@ void SceneRenderer::draw(World& world, int width, int height, TextureCache& text
         const glm::mat4 model = r->game_object().local_to_world();
         const Sphere sphere = world_sphere(mesh, model);
         const bool visible = intersects(frustum, sphere);
-        const bool caster = d.shadows_now && intersects(shadow_frustum, sphere);
+        const bool flat = lies_flat(mesh, model);
+        const bool caster = d.shadows_now && !flat && intersects(shadow_frustum, sphere);
         if (!visible && !caster) continue;
         const float distance = glm::length(sphere.centre - d.eye);
         const size_t level = pick_level(mesh, screen_share(sphere, distance, fov));
@@ -864,7 +867,7 @@ void SceneRenderer::draw(World& world, int width, int height, TextureCache& text
                 const unsigned layer = model_mesh ? 0u : static_cast<unsigned>(slot - first_slot);
                 const Impl::Item item{state_key(layer, variant, mesh_index, level, part, cull, cw),
                                       (std::uint64_t(k->main_tex) << 32) | emission_tex, distance,
-                                      static_cast<std::uint32_t>(d.payloads.size())};
+                                      static_cast<std::uint32_t>(d.payloads.size()), flat};
                 d.payloads.push_back(inst);
                 (k->blend ? d.transparent : d.opaque).push_back(item);
             }
@@ -872,7 +875,9 @@ void SceneRenderer::draw(World& world, int width, int height, TextureCache& text
     }
 
     // Opaque draws grouped by state, their instances near to far; then the groups near to far
-    // within each layer, so that near surfaces hide what lies behind before it is shaded.
+    // within each layer, so that near surfaces hide what lies behind before it is shaded, with
+    // the flat ground last: the camera stands on it, so it would come first and be shaded under
+    // every house and car.
     // Transparent ones one by one, far to near, after the sky.
     std::sort(d.opaque.begin(), d.opaque.end(), [](const Impl::Item& a, const Impl::Item& b) {
         if (a.state != b.state) return a.state < b.state;
@@ -887,15 +892,18 @@ void SceneRenderer::draw(World& world, int width, int height, TextureCache& text
         for (size_t i = 0; i < items.size(); ++i) {
             const Impl::Item& it = items[i];
             if (i == 0 || it.state != items[i - 1].state || it.textures != items[i - 1].textures)
-                d.groups.push_back({it.state, it.textures, static_cast<std::uint32_t>(d.upload.size()), 0, it.distance});
+                d.groups.push_back({it.state, it.textures, static_cast<std::uint32_t>(d.upload.size()), 0, it.distance,
+                                    true});
             d.upload.push_back(d.payloads[it.payload]);
             ++d.groups.back().count;
+            d.groups.back().flat = d.groups.back().flat && it.flat;
         }
     };
     add(d.opaque);
     const size_t opaque_groups = d.groups.size();
     std::sort(d.groups.begin(), d.groups.end(), [](const Impl::Group& a, const Impl::Group& b) {
         if ((a.state >> 56) != (b.state >> 56)) return (a.state >> 56) < (b.state >> 56);
+        if (a.flat != b.flat) return b.flat;
         return a.nearest < b.nearest;
     });
     add(d.transparent);

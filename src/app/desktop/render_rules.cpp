@@ -25,6 +25,14 @@ Sphere world_sphere(const MeshData& mesh, const glm::mat4& model) {
     return {glm::vec3(model * glm::vec4(centre, 1.0f)), radius * scale};
 }
 
+bool lies_flat(const MeshData& mesh, const glm::mat4& model, float max_height) {
+    // The box's height in the world: each local axis adds its half extent times its y share.
+    const glm::vec3 half = (mesh.bounds_max - mesh.bounds_min) * 0.5f;
+    const float height = 2.0f * (std::abs(model[0][1]) * half.x + std::abs(model[1][1]) * half.y +
+                                 std::abs(model[2][1]) * half.z);
+    return height < max_height;
+}
+
 Frustum frustum_of(const glm::mat4& m) {
     // Rows of the matrix (glm is column-major: m[column][row]).
     auto row = [&](int r) { return glm::vec4(m[0][r], m[1][r], m[2][r], m[3][r]); };

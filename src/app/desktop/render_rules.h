@@ -29,6 +29,12 @@ struct Sphere {
 // The sphere around a mesh's bounds moved by `model` (its radius scaled by the largest axis).
 Sphere world_sphere(const MeshData& mesh, const glm::mat4& model);
 
+// Whether a mesh placed by `model` lies flat in the world: its bounds less than `max_height`
+// metres high (ground, streets, markings, the plaza). Such a surface casts no shadow worth the
+// shadow map's time, and drawn after what stands on it, it is shaded only where nothing covers it.
+inline constexpr float kFlatHeight = 0.3f;
+bool lies_flat(const MeshData& mesh, const glm::mat4& model, float max_height = kFlatHeight);
+
 // The six planes of a view-projection matrix (ax + by + cz + d >= 0 inside), normalised.
 struct Frustum {
     std::array<glm::vec4, 6> planes;
