@@ -811,7 +811,9 @@ void SceneRenderer::draw(World& world, int width, int height, TextureCache& text
         const Sphere sphere = world_sphere(mesh, model);
         const bool visible = intersects(frustum, sphere);
         const bool flat = lies_flat(mesh, model);
-        const bool caster = d.shadows_now && !flat && intersects(shadow_frustum, sphere);
+        // What stands in the shadow box receives the sun's shadow; what also stands up casts it.
+        const bool in_shadow_box = d.shadows_now && intersects(shadow_frustum, sphere);
+        const bool caster = in_shadow_box && !flat;
         if (!visible && !caster) continue;
         const float distance = glm::length(sphere.centre - d.eye);
         const size_t level = pick_level(mesh, screen_share(sphere, distance, fov));
@@ -862,7 +864,7 @@ void SceneRenderer::draw(World& world, int width, int height, TextureCache& text
                 // Only what stands in the shadow box looks its shadow up: farther objects are in
                 // the sun where the map fades out anyway, and skip the lookup's cost.
                 const int variant = variant_index(light_class, k->main_tex != 0, emission_tex != 0, k->alpha_test,
-                                                  k->specular, caster);
+                                                  k->specular, in_shadow_box);
                 const bool cull = mesh.closed && !k->two_sided;
                 const unsigned layer = model_mesh ? 0u : static_cast<unsigned>(slot - first_slot);
                 const Impl::Item item{state_key(layer, variant, mesh_index, level, part, cull, cw),
