@@ -177,7 +177,7 @@ TEST(DesktopWindow, IstZustandPizzeriaSignIsReadableOnItsBoard) {
 
 // A player walking straight at a house from the street stops at its wall, close to it: the
 // colliders match the models' footprints.
-TEST(IstZustandHouses, APlayerWalkingAtAHouseStopsAtItsWall) {
+TEST(IstZustandHouses, APlayerWalkingAtAHouseOrAParkedCarStopsAtIt) {
     const char* kNorth = "0 0 0 1";
     const char* kSouth = "0 1 0 0";
     const char* kEast = "0 0.7071068 0 0.7071068";
@@ -193,6 +193,7 @@ TEST(IstZustandHouses, APlayerWalkingAtAHouseStopsAtItsWall) {
         {"Haus 2", "478 0 262", kEast, 0, 486.0f, 1},
         {"Haus 3", "440 0 234", kSouth, 2, 227.0f, -1},
         {"Haus 4", "500 0 233.5", kSouth, 2, 225.0f, -1},
+        {"Auto Hauptstrasse 1", "427 0 232.5", kNorth, 2, 236.06f, 1}, // parked along the kerb
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.house);
