@@ -483,15 +483,8 @@ def balconies(parts, side, windows, storeys, ground, storey_h):
 
 
 def flat_roof(parts, solar, faces, w, d, h, sun):
-    t = 0.3
     r = h - PARAPET
-    for side in faces.values():
-        inner = Side(side.p(t, 0, t), side.udir, side.normal, side.length - 2 * t)
-        inner.quad(parts["wand"], 0, inner.length, r, h, 0.0, _mul(side.normal, -1))
-        side.box(parts["sims"], -0.05, side.length + 0.05, h, h + 0.12, -0.05, t + 0.02)
-    face(parts["dach"], ((-w / 2 + t, r, -d / 2 + t), (w / 2 - t, r, -d / 2 + t), (w / 2 - t, r, d / 2 - t),
-                         (-w / 2 + t, r, d / 2 - t)), (0, 1, 0),
-         ((0, 0), ((w - 2 * t) / 2, 0), ((w - 2 * t) / 2, (d - 2 * t) / 2), (0, (d - 2 * t) / 2)))
+    flat_top(parts, faces, w, d, h, PARAPET, t=0.3, overhang=0.05, cap=0.12)
     # the stair house and two vents
     sx, sz = w / 2 - 4.5, -d / 2 + 3.5
     Side((sx - 1.5, 0, sz + 1.5), (1, 0, 0), (0, 0, 1), 3).box(parts["wand"], 0, 3, r, r + 2.6, 0, 3, 2.0)
@@ -652,12 +645,14 @@ def pizzeria():
     return parts
 
 
-def flat_top(parts, faces, w, d, h, parapet):
-    t, r = 0.25, h - parapet
+def flat_top(parts, faces, w, d, h, parapet, t=0.25, overhang=0.04, cap=0.1):
+    """A flat roof `parapet` below the walls' top `h`: the parapet's inner faces (walls `t`
+    thick), its capping and the roof surface."""
+    r = h - parapet
     for side in faces.values():
         inner = Side(side.p(t, 0, t), side.udir, side.normal, side.length - 2 * t)
         inner.quad(parts["wand"], 0, inner.length, r, h, 0.0, _mul(side.normal, -1))
-        side.box(parts["sims"], -0.04, side.length + 0.04, h, h + 0.1, -0.04, t + 0.02)
+        side.box(parts["sims"], -overhang, side.length + overhang, h, h + cap, -overhang, t + 0.02)
     face(parts["dach"], ((-w / 2 + t, r, -d / 2 + t), (w / 2 - t, r, -d / 2 + t), (w / 2 - t, r, d / 2 - t),
                          (-w / 2 + t, r, d / 2 - t)), (0, 1, 0),
          ((0, 0), ((w - 2 * t) / 2, 0), ((w - 2 * t) / 2, (d - 2 * t) / 2), (0, (d - 2 * t) / 2)))
