@@ -113,5 +113,40 @@ TEST(RenderRules, OnlySurfacesLowInTheWorldLieFlat) {
     for (const Case& c : cases) EXPECT_EQ(lies_flat(unit, c.model), c.flat) << c.what;
 }
 
+// A headset's eye projection puts the edges of its four angles on the clip edges (also when the
+// sides differ), and what the renderer reads back from a view's matrices is what made them.
+TEST(RenderRules, AnEyesProjectionMapsItsFourAnglesToTheClipEdges) {
+    const float left = -0.80f, right = 0.70f, up = 0.75f, down = -0.60f, near_plane = 0.05f, far_plane = 500.0f;
+    const glm::mat4 p = projection_from_fov(left, right, up, down, near_plane, far_plane);
+    auto clip = [&](glm::vec3 dir) {
+        const glm::vec4 c = p * glm::vec4(dir * 10.0f, 1.0f);
+        return glm::vec3(c) / c.w;
+    };
+    EXPECT_NEAR(clip({std::tan(left), 0, -1}).x, -1.0f, 1e-5f);
+    EXPECT_NEAR(clip({std::tan(right), 0, -1}).x, 1.0f, 1e-5f);
+    EXPECT_NEAR(clip({0, std::tan(up), -1}).y, 1.0f, 1e-5f);
+    EXPECT_NEAR(clip({0, std::tan(down), -1}).y, -1.0f, 1e-5f);
+    const glm::vec4 at_near = p * glm::vec4(0, 0, -near_plane, 1), at_far = p * glm::vec4(0, 0, -far_plane, 1);
+    EXPECT_NEAR(at_near.z / at_near.w, -1.0f, 1e-4f);
+    EXPECT_NEAR(at_far.z / at_far.w, 1.0f, 1e-3f);
+
+    // A symmetric one is glm's perspective.
+    const float half = 0.6f;
+    const glm::mat4 sym = projection_from_fov(-half * 16 / 9.0f, half * 16 / 9.0f, half, -half, 0.3f, 100.0f);
+    const glm::mat4 glm_p = glm::perspective(2.0f * std::atan(std::tan(half)), std::tan(half * 16 / 9.0f) / std::tan(half),
+                                             0.3f, 100.0f);
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) EXPECT_NEAR(sym[c][r], glm_p[c][r], 1e-4f) << c << "," << r;
+
+    const glm::mat4 view = glm::lookAt(glm::vec3(3, 1.6f, 2), glm::vec3(3, 1.6f, -8), glm::vec3(0, 1, 0));
+    const ViewShape shape = view_shape(view, glm::perspective(glm::radians(60.0f), 1.5f, 0.3f, 1000.0f));
+    EXPECT_NEAR(glm::distance(shape.eye, glm::vec3(3, 1.6f, 2)), 0.0f, 1e-4f);
+    EXPECT_NEAR(glm::distance(shape.forward, glm::vec3(0, 0, -1)), 0.0f, 1e-5f);
+    EXPECT_NEAR(shape.fov_y, glm::radians(60.0f), 1e-5f);
+    EXPECT_NEAR(shape.aspect, 1.5f, 1e-5f);
+    EXPECT_NEAR(shape.near_plane, 0.3f, 1e-4f);
+    EXPECT_NEAR(shape.far_plane, 1000.0f, 1.0f);
+}
+
 } // namespace
 } // namespace cw

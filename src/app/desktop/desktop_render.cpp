@@ -66,7 +66,7 @@ struct GpuMesh {
 struct MeshProgram {
     unsigned id = 0;
     bool tried = false;
-    std::uint64_t frame = 0; // the frame whose uniforms it holds
+    std::uint64_t pass = 0; // the view pass whose uniforms it holds
     int view_proj = -1, eye = -1, sky_ambient = -1, ground_ambient = -1, sun_dir = -1, sun_light = -1,
         fog_color = -1, fog_density = -1, shadow_matrix = -1, shadow_offset = -1;
 };
@@ -179,12 +179,19 @@ struct SceneRenderer::Impl {
     std::vector<glm::mat4> shadow_models, shadow_upload;
     std::unordered_map<const Material*, MaterialLook> looks;
     MaterialLook white, video_look;
-    std::uint64_t frame = 0;
+    std::uint64_t frame = 0, pass = 0; // pass: one per view drawn
     size_t triangles = 0, shadow_triangles = 0; // of the last frame's draws
 
     // The frame's shared uniforms.
     glm::mat4 view_proj{1.0f}, shadow_matrix{1.0f};
-    glm::vec3 eye{0.0f}, sky_ambient{0.0f}, ground_ambient{0.0f}, sun_dir{0.0f, 1.0f, 0.0f}, sun_light{0.0f},
+    // What prepare_views() leaves for submit_views().
+    std::array<RenderView, kMaxViews> views{};
+    size_t view_count = 0, opaque_groups = 0, light_count = 0;
+    bool has_camera = false;
+    ShadowBox box{};
+    SkyLook sky{};
+    // eye: between the views, for distances and levels; view_eye: the view being drawn.
+    glm::vec3 eye{0.0f}, view_eye{0.0f}, sky_ambient{0.0f}, ground_ambient{0.0f}, sun_dir{0.0f, 1.0f, 0.0f}, sun_light{0.0f},
         fog_color{0.0f};
     float fog_density = 0.0f, shadow_offset = 0.0f;
     bool shadows_now = false;
@@ -195,7 +202,8 @@ struct SceneRenderer::Impl {
     const MeshProgram* program(int variant);
     void use(const MeshProgram& p);
     void collect(GameObject& object);
-    size_t prepare_lights(const Frustum& frustum);
+    size_t prepare_lights(const Frustum* frusta, size_t count_of_views); // CPU only
+    void upload_lights();
     const MaterialLook& look(const Material* m, TextureCache& textures);
     void ensure_msaa(int width, int height);
     void upload_instances();
@@ -322,10 +330,10 @@ const MeshProgram* SceneRenderer::Impl::program(int variant) {
 void SceneRenderer::Impl::use(const MeshProgram& cp) {
     MeshProgram& p = const_cast<MeshProgram&>(cp);
     glUseProgram(p.id);
-    if (p.frame == frame) return;
-    p.frame = frame;
+    if (p.pass == pass) return;
+    p.pass = pass;
     glUniformMatrix4fv(p.view_proj, 1, GL_FALSE, glm::value_ptr(view_proj));
-    glUniform3fv(p.eye, 1, glm::value_ptr(eye));
+    glUniform3fv(p.eye, 1, glm::value_ptr(view_eye));
     glUniform3fv(p.sky_ambient, 1, glm::value_ptr(sky_ambient));
     glUniform3fv(p.ground_ambient, 1, glm::value_ptr(ground_ambient));
     glUniform3fv(p.sun_dir, 1, glm::value_ptr(sun_dir));
@@ -354,12 +362,17 @@ void SceneRenderer::Impl::collect(GameObject& object) {
 // The frame's lights into the light block: directional ones first, then the point and spot lights
 // whose reach touches the view, the nearest to the eye first where there are more than the block
 // holds. Returns how many.
-size_t SceneRenderer::Impl::prepare_lights(const Frustum& frustum) {
+size_t SceneRenderer::Impl::prepare_lights(const Frustum* frusta, size_t count_of_views) {
+    const auto reaches_a_view = [&](const Sphere& s) {
+        for (size_t v = 0; v < count_of_views; ++v)
+            if (intersects(frusta[v], s)) return true;
+        return false;
+    };
     size_t n = 0;
     for (auto& [key, l] : lights) {
         if (l->intensity <= 0) continue;
         const glm::vec3 p = l->game_object().position();
-        if (l->type != LightType::Directional && (l->range <= 0 || !intersects(frustum, {p, l->range}))) continue;
+        if (l->type != LightType::Directional && (l->range <= 0 || !reaches_a_view({p, l->range}))) continue;
         lights[n++] = {l->type == LightType::Directional ? -1.0f : glm::dot(p - eye, p - eye), l};
     }
     lights.resize(n);
@@ -384,6 +397,11 @@ size_t SceneRenderer::Impl::prepare_lights(const Frustum& frustum) {
                                 : glm::vec4(directional ? 0.0f : 1.0f / std::max(l->range, 1e-3f), -3.0f, -2.0f, 0.0f);
         reach[i] = {o.position(), l->range, l->intensity * std::max({l->color.r, l->color.g, l->color.b}), directional};
     }
+    return count;
+}
+
+void SceneRenderer::Impl::upload_lights() {
+    const size_t count = light_count;
     glBindBuffer(GL_UNIFORM_BUFFER, light_ubo);
     // Only the slots in use: each of the four arrays up to the last one.
     for (int a = 0; a < 4; ++a) {
@@ -391,7 +409,6 @@ size_t SceneRenderer::Impl::prepare_lights(const Frustum& frustum) {
         glBufferSubData(GL_UNIFORM_BUFFER, static_cast<GLintptr>(a * kLightSlots * sizeof(glm::vec4)),
                         static_cast<GLsizeiptr>((count + 1) * sizeof(glm::vec4)), arr);
     }
-    return count;
 }
 
 const MaterialLook& SceneRenderer::Impl::look(const Material* m, TextureCache& textures) {
@@ -604,7 +621,7 @@ void SceneRenderer::Impl::draw_sky(const SkyLook& sky, const glm::mat4& inverse)
     const glm::vec2 corners[3] = {{-1, -1}, {3, -1}, {-1, 3}};
     for (int i = 0; i < 3; ++i) {
         const glm::vec4 far = inverse * glm::vec4(corners[i], 1.0f, 1.0f);
-        const glm::vec3 d = glm::vec3(far) - eye * far.w;
+        const glm::vec3 d = glm::vec3(far) - view_eye * far.w;
         world[i] = d;
         turned[i] = glm::vec3(ca * d.x - sa * d.z, d.y, sa * d.x + ca * d.z);
     }
@@ -745,48 +762,85 @@ bool SceneRenderer::init() {
 
 void SceneRenderer::draw(World& world, int width, int height, TextureCache& textures, VideoScreens& videos,
                          const WorldUiMesh& ui) {
+    RenderView view;
+    view.width = width;
+    view.height = height;
+    if (Camera* camera = Camera::main(world)) {
+        view.view = camera->view_matrix();
+        view.projection = camera->projection_matrix();
+    }
+    draw_views(world, &view, 1, textures, videos, ui);
+}
+
+void SceneRenderer::draw_views(World& world, const RenderView* views, size_t count, TextureCache& textures,
+                               VideoScreens& videos, const WorldUiMesh& ui) {
+    prepare_views(world, views, count, textures, videos);
+    submit_views(ui);
+}
+
+void SceneRenderer::prepare_views(World& world, const RenderView* views, size_t count, TextureCache& textures,
+                                  VideoScreens& videos) {
     Impl& d = *impl_;
     ++d.frame;
     drawn_ = used_lights_ = draw_calls_ = shadow_draws_ = 0;
     d.triangles = d.shadow_triangles = 0;
-    d.ensure_msaa(width, height);
-    glBindFramebuffer(GL_FRAMEBUFFER, d.msaa_ok ? d.msaa_fbo : 0);
-    glViewport(0, 0, width, height);
-    glDepthMask(GL_TRUE);
-    glClearColor(0.11f, 0.12f, 0.14f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    Camera* camera = Camera::main(world);
+    d.view_count = std::min(count, d.views.size());
+    std::copy(views, views + d.view_count, d.views.begin());
     d.renderers.clear();
     d.lights.clear();
+    d.payloads.clear();
+    d.upload.clear();
+    d.groups.clear();
+    d.shadow_items.clear();
+    d.shadow_upload.clear();
+    d.opaque_groups = 0;
+    d.light_count = 0;
     videos.sweep();
-    if (!camera) {
-        // Menus without a camera: only the UI is drawn on the background.
-        resolve(width, height);
-        return;
-    }
+    d.has_camera = Camera::main(world) != nullptr && d.view_count > 0;
+    d.shadows_now = false;
+    if (!d.has_camera) return; // menus without a camera: only the UI is drawn on the background
     if (!sky_only_)
         for (GameObject* root : world.roots()) d.collect(*root);
 
-    const glm::mat4 view = camera->view_matrix();
-    d.view_proj = camera->projection_matrix() * view;
-    d.eye = camera->game_object().position();
-    const Frustum frustum = frustum_of(d.view_proj);
+    // What the views share: the eye between them (a headset's eyes are centimetres apart) for
+    // distances, levels of detail and the shadow map's box; what is in any view is drawn.
+    glm::vec3 eye(0.0f), forward(0.0f);
+    float fov = 0.0f, aspect = 0.0f, near_plane = 1e9f, far_plane = 0.0f;
+    std::array<Frustum, kMaxViews> frusta;
+    bool view_mirrors = false;
+    for (size_t v = 0; v < d.view_count; ++v) {
+        const RenderView& rv = d.views[v];
+        const ViewShape shape = view_shape(rv.view, rv.projection);
+        eye += shape.eye / float(d.view_count);
+        forward += shape.forward;
+        fov = std::max(fov, shape.fov_y);
+        aspect = std::max(aspect, shape.aspect);
+        near_plane = std::min(near_plane, shape.near_plane);
+        far_plane = std::max(far_plane, shape.far_plane);
+        frusta[v] = frustum_of(rv.projection * rv.view);
+        view_mirrors = glm::determinant(glm::mat3(rv.view)) < 0;
+    }
+    d.eye = eye;
+    const auto in_view = [&](const Sphere& s) {
+        for (size_t v = 0; v < d.view_count; ++v)
+            if (intersects(frusta[v], s)) return true;
+        return false;
+    };
     // The sky and the light it gives come from one place: the sun shines from where its disc is.
-    const SkyLook sky = RenderSettings::of(world).sky();
-    d.sky_ambient = 0.75f * srgb_to_linear(glm::mix(sky.horizon, sky.top, 0.4f));
-    d.ground_ambient = 0.75f * srgb_to_linear(sky.ground);
-    d.sun_dir = sky.sunDirection;
-    d.sun_light = linear_light(sky.sunLight);
-    d.fog_color = srgb_to_linear(sky.horizon);
+    d.sky = RenderSettings::of(world).sky();
+    d.sky_ambient = 0.75f * srgb_to_linear(glm::mix(d.sky.horizon, d.sky.top, 0.4f));
+    d.ground_ambient = 0.75f * srgb_to_linear(d.sky.ground);
+    d.sun_dir = d.sky.sunDirection;
+    d.sun_light = linear_light(d.sky.sunLight);
+    d.fog_color = srgb_to_linear(d.sky.horizon);
     d.fog_density = 1.0f / (kFogHalfDistance * kFogHalfDistance);
-    used_lights_ = d.prepare_lights(frustum);
+    used_lights_ = d.light_count = d.prepare_lights(frusta.data(), d.view_count);
 
     const bool sun = glm::dot(d.sun_light, d.sun_light) > 0 && d.sun_dir.y > 0.0f;
     d.shadows_now = shadows_ && sun && !sky_only_;
-    const float fov = glm::radians(camera->fieldOfView);
-    const ShadowBox box = fit_shadow_box(d.eye, camera->game_object().forward(), fov, camera->aspect(),
-                                         camera->nearClipPlane, std::min(kShadowRange, camera->farClipPlane),
-                                         d.sun_dir, kShadowMapSize, kCasterReach);
+    const ShadowBox& box = d.box = fit_shadow_box(eye, forward, fov, aspect, near_plane,
+                                                  std::min(kShadowRange, far_plane), d.sun_dir, kShadowMapSize,
+                                                  kCasterReach);
     const glm::mat4 bias = glm::translate(glm::mat4(1.0f), glm::vec3(0.5f)) * glm::scale(glm::mat4(1.0f), glm::vec3(0.5f));
     d.shadow_matrix = bias * box.view_proj;
     d.shadow_offset = box.texel * 1.5f;
@@ -795,11 +849,8 @@ void SceneRenderer::draw(World& world, int width, int height, TextureCache& text
     // Each renderer in view becomes an instance per part (a primitive's further material slots
     // draw it again over the first), keyed by what its draw shares with others; each one in the
     // shadow box a caster.
-    const bool view_mirrors = glm::determinant(glm::mat3(view)) < 0;
-    d.payloads.clear();
     d.opaque.clear();
     d.transparent.clear();
-    d.shadow_items.clear();
     d.shadow_models.clear();
     std::array<std::uint16_t, kMaxObjectLights> picked{};
     for (const auto& [r, video] : d.renderers) {
@@ -809,7 +860,7 @@ void SceneRenderer::draw(World& world, int width, int height, TextureCache& text
         const size_t mesh_index = d.gpu_mesh(mesh);
         const glm::mat4 model = r->game_object().local_to_world();
         const Sphere sphere = world_sphere(mesh, model);
-        const bool visible = intersects(frustum, sphere);
+        const bool visible = in_view(sphere);
         const bool flat = lies_flat(mesh, model);
         // What stands in the shadow box receives the sun's shadow; what also stands up casts it.
         const bool in_shadow_box = d.shadows_now && intersects(shadow_frustum, sphere);
@@ -888,8 +939,6 @@ void SceneRenderer::draw(World& world, int width, int height, TextureCache& text
     });
     std::sort(d.transparent.begin(), d.transparent.end(),
               [](const Impl::Item& a, const Impl::Item& b) { return a.distance > b.distance; });
-    d.upload.clear();
-    d.groups.clear();
     auto add = [&](const std::vector<Impl::Item>& items) {
         for (size_t i = 0; i < items.size(); ++i) {
             const Impl::Item& it = items[i];
@@ -902,7 +951,7 @@ void SceneRenderer::draw(World& world, int width, int height, TextureCache& text
         }
     };
     add(d.opaque);
-    const size_t opaque_groups = d.groups.size();
+    d.opaque_groups = d.groups.size();
     std::sort(d.groups.begin(), d.groups.end(), [](const Impl::Group& a, const Impl::Group& b) {
         if ((a.state >> 56) != (b.state >> 56)) return (a.state >> 56) < (b.state >> 56);
         if (a.flat != b.flat) return b.flat;
@@ -911,38 +960,62 @@ void SceneRenderer::draw(World& world, int width, int height, TextureCache& text
     add(d.transparent);
     std::sort(d.shadow_items.begin(), d.shadow_items.end(),
               [](const Impl::ShadowItem& a, const Impl::ShadowItem& b) { return a.mesh_level < b.mesh_level; });
-    d.shadow_upload.clear();
     for (const Impl::ShadowItem& s : d.shadow_items) d.shadow_upload.push_back(d.shadow_models[s.payload]);
-    d.upload_instances();
-
-    if (d.shadows_now && !d.shadow_items.empty()) {
-        shadow_draws_ = d.draw_shadows(box);
-        glBindFramebuffer(GL_FRAMEBUFFER, d.msaa_ok ? d.msaa_fbo : 0);
-        glViewport(0, 0, width, height);
-    }
-    glActiveTexture(GL_TEXTURE2);
-    glBindTexture(GL_TEXTURE_2D, d.shadow_tex);
-    glEnable(GL_DEPTH_TEST);
-    // Later material slots draw over earlier ones on the same surface.
-    glDepthFunc(GL_LEQUAL);
-    draw_calls_ = shadow_draws_;
-    draw_calls_ += d.draw_groups(0, opaque_groups, false);
-    d.draw_sky(sky, glm::inverse(d.view_proj));
-    ++draw_calls_;
-    draw_calls_ += d.draw_groups(opaque_groups, d.groups.size(), true);
-    draw_calls_ += d.draw_ui(d.view_proj, ui);
-    resolve(width, height);
 }
 
-// The multisampled picture into the window's framebuffer, and the state ImGui expects after us.
-void SceneRenderer::resolve(int width, int height) {
+void SceneRenderer::submit_views(const WorldUiMesh& ui) {
     Impl& d = *impl_;
-    if (d.msaa_ok) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, d.msaa_fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (d.has_camera) {
+        d.upload_lights();
+        d.upload_instances();
+        if (d.shadows_now && !d.shadow_items.empty()) shadow_draws_ = d.draw_shadows(d.box);
     }
+    draw_calls_ = shadow_draws_;
+    for (size_t v = 0; v < d.view_count; ++v) {
+        const RenderView& rv = d.views[v];
+        d.ensure_msaa(rv.width, rv.height);
+        // Into the multisampled picture at its origin, or straight into the view's viewport.
+        if (d.msaa_ok) {
+            glBindFramebuffer(GL_FRAMEBUFFER, d.msaa_fbo);
+            glViewport(0, 0, rv.width, rv.height);
+        } else {
+            glBindFramebuffer(GL_FRAMEBUFFER, rv.framebuffer);
+            glViewport(rv.x, rv.y, rv.width, rv.height);
+            glScissor(rv.x, rv.y, rv.width, rv.height);
+            glEnable(GL_SCISSOR_TEST);
+        }
+        glDepthMask(GL_TRUE);
+        glClearColor(0.11f, 0.12f, 0.14f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+        if (d.has_camera) {
+            ++d.pass; // each program takes this view's uniforms at its first use
+            d.view_proj = rv.projection * rv.view;
+            d.view_eye = glm::vec3(glm::inverse(rv.view)[3]);
+            glActiveTexture(GL_TEXTURE2);
+            glBindTexture(GL_TEXTURE_2D, d.shadow_tex);
+            glEnable(GL_DEPTH_TEST);
+            // Later material slots draw over earlier ones on the same surface.
+            glDepthFunc(GL_LEQUAL);
+            draw_calls_ += d.draw_groups(0, d.opaque_groups, false);
+            d.draw_sky(d.sky, glm::inverse(d.view_proj));
+            ++draw_calls_;
+            draw_calls_ += d.draw_groups(d.opaque_groups, d.groups.size(), true);
+            draw_calls_ += d.draw_ui(d.view_proj, ui);
+        }
+        if (d.msaa_ok) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, d.msaa_fbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, rv.framebuffer);
+            glBlitFramebuffer(0, 0, rv.width, rv.height, rv.x, rv.y, rv.x + rv.width, rv.y + rv.height,
+                              GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
+    }
+    restore_state();
+}
+
+// The state ImGui and the window expect after us.
+void SceneRenderer::restore_state() {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

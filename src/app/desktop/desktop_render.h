@@ -56,6 +56,19 @@ struct WorldUiMesh {
     }
 };
 
+// One picture the renderer draws: where it goes and how it looks at the world. The desktop draws
+// one view of the main camera into the window; a headset two, one per eye, into its swapchain
+// images.
+struct RenderView {
+    unsigned framebuffer = 0;                // GL framebuffer the picture ends in (0: the window's)
+    int x = 0, y = 0, width = 0, height = 0; // its viewport there, in pixels
+    glm::mat4 view{1.0f};                    // world to eye
+    glm::mat4 projection{1.0f};              // eye to clip (render_rules.h makes a headset's)
+};
+
+// The most views one frame draws (a headset's two eyes, with room to spare).
+inline constexpr size_t kMaxViews = 4;
+
 class SceneRenderer {
 public:
     SceneRenderer();
@@ -69,6 +82,18 @@ public:
     // pixels. Textures come from `textures` (loaded there on first use), video screens from `videos`.
     void draw(World& world, int width, int height, TextureCache& textures, VideoScreens& videos,
               const WorldUiMesh& ui);
+    // Draws the scene and `ui` for each of `count` views (a headset's eyes): what is in any view is
+    // collected once, the sun's shadow map drawn once for all of them, and each view drawn into
+    // its own framebuffer and viewport, cleared first. Without a main camera only the views'
+    // clearing happens. The statistics below then count all views.
+    void draw_views(World& world, const RenderView* views, size_t count, TextureCache& textures,
+                    VideoScreens& videos, const WorldUiMesh& ui);
+    // draw_views() in its two halves: what to draw, worked out on the CPU (collecting, culling,
+    // levels, light lists, sorting, instance data; GL only for a mesh or texture met the first
+    // time), then its GL submission. Apart for the benchmarks, which time the first alone.
+    void prepare_views(World& world, const RenderView* views, size_t count, TextureCache& textures,
+                       VideoScreens& videos);
+    void submit_views(const WorldUiMesh& ui);
     // What the last draw() drew (for the statistics overlay): the mesh renderers in view (the
     // ones outside it are not drawn and not counted) and the scene's lights used (the sun not
     // counted).
@@ -87,7 +112,7 @@ public:
     void set_shadows(bool on) { shadows_ = on; }
 
 private:
-    void resolve(int width, int height);
+    void restore_state();
     struct Impl;
     std::unique_ptr<Impl> impl_;
     size_t drawn_ = 0, used_lights_ = 0, draw_calls_ = 0, shadow_draws_ = 0;

@@ -42,6 +42,34 @@ Frustum frustum_of(const glm::mat4& m) {
     return f;
 }
 
+ViewShape view_shape(const glm::mat4& view, const glm::mat4& projection) {
+    const glm::mat4 world = glm::inverse(view);
+    ViewShape v;
+    v.eye = glm::vec3(world[3]);
+    v.forward = -glm::normalize(glm::vec3(world[2]));
+    // A perspective projection: m[1][1] = 2 / (tan up - tan down), m[0][0] the same across.
+    v.fov_y = 2.0f * std::atan(1.0f / projection[1][1]);
+    v.aspect = projection[1][1] / projection[0][0];
+    v.near_plane = projection[3][2] / (projection[2][2] - 1.0f);
+    v.far_plane = projection[3][2] / (projection[2][2] + 1.0f);
+    return v;
+}
+
+glm::mat4 projection_from_fov(float angle_left, float angle_right, float angle_up, float angle_down,
+                              float near_plane, float far_plane) {
+    const float l = std::tan(angle_left), r = std::tan(angle_right), u = std::tan(angle_up),
+                d = std::tan(angle_down);
+    glm::mat4 m(0.0f);
+    m[0][0] = 2.0f / (r - l);
+    m[1][1] = 2.0f / (u - d);
+    m[2][0] = (r + l) / (r - l);
+    m[2][1] = (u + d) / (u - d);
+    m[2][2] = -(far_plane + near_plane) / (far_plane - near_plane);
+    m[2][3] = -1.0f;
+    m[3][2] = -2.0f * far_plane * near_plane / (far_plane - near_plane);
+    return m;
+}
+
 bool intersects(const Frustum& frustum, const Sphere& s) {
     for (const glm::vec4& p : frustum.planes)
         if (glm::dot(glm::vec3(p), s.centre) + p.w < -s.radius) return false;

@@ -40,6 +40,21 @@ struct Frustum {
     std::array<glm::vec4, 6> planes;
 };
 Frustum frustum_of(const glm::mat4& view_proj);
+
+// What a view's matrices say about it: the eye's place and forward direction in the world, the
+// vertical field of view (radians; an off-centre projection counts its whole height), the width
+// over height, and the depth range.
+struct ViewShape {
+    glm::vec3 eye{0.0f}, forward{0.0f, 0.0f, -1.0f};
+    float fov_y = 1.0f, aspect = 1.0f, near_plane = 0.1f, far_plane = 100.0f;
+};
+ViewShape view_shape(const glm::mat4& view, const glm::mat4& projection);
+
+// A headset eye's projection from its four field-of-view angles in radians (left and down
+// negative, as OpenXR gives them; the sides may differ), OpenGL clip space, depth `near_plane` ..
+// `far_plane`.
+glm::mat4 projection_from_fov(float angle_left, float angle_right, float angle_up, float angle_down,
+                              float near_plane, float far_plane);
 // Whether any part of the sphere may lie inside (a sphere that straddles a plane counts).
 bool intersects(const Frustum& frustum, const Sphere& s);
 
