@@ -971,19 +971,20 @@ void SceneRenderer::submit_views(const WorldUiMesh& ui) {
         if (d.shadows_now && !d.shadow_items.empty()) shadow_draws_ = d.draw_shadows(d.box);
     }
     draw_calls_ = shadow_draws_;
+    // The multisampled picture spans every view at the place it has in its target: OpenGL ES and
+    // WebGL resolve a multisampled picture only into the same rectangle.
+    int span_width = 0, span_height = 0;
+    for (size_t v = 0; v < d.view_count; ++v) {
+        span_width = std::max(span_width, d.views[v].x + d.views[v].width);
+        span_height = std::max(span_height, d.views[v].y + d.views[v].height);
+    }
+    if (d.view_count) d.ensure_msaa(span_width, span_height);
     for (size_t v = 0; v < d.view_count; ++v) {
         const RenderView& rv = d.views[v];
-        d.ensure_msaa(rv.width, rv.height);
-        // Into the multisampled picture at its origin, or straight into the view's viewport.
-        if (d.msaa_ok) {
-            glBindFramebuffer(GL_FRAMEBUFFER, d.msaa_fbo);
-            glViewport(0, 0, rv.width, rv.height);
-        } else {
-            glBindFramebuffer(GL_FRAMEBUFFER, rv.framebuffer);
-            glViewport(rv.x, rv.y, rv.width, rv.height);
-            glScissor(rv.x, rv.y, rv.width, rv.height);
-            glEnable(GL_SCISSOR_TEST);
-        }
+        glBindFramebuffer(GL_FRAMEBUFFER, d.msaa_ok ? d.msaa_fbo : rv.framebuffer);
+        glViewport(rv.x, rv.y, rv.width, rv.height);
+        glScissor(rv.x, rv.y, rv.width, rv.height);
+        glEnable(GL_SCISSOR_TEST);
         glDepthMask(GL_TRUE);
         glClearColor(0.11f, 0.12f, 0.14f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -1006,8 +1007,8 @@ void SceneRenderer::submit_views(const WorldUiMesh& ui) {
         if (d.msaa_ok) {
             glBindFramebuffer(GL_READ_FRAMEBUFFER, d.msaa_fbo);
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, rv.framebuffer);
-            glBlitFramebuffer(0, 0, rv.width, rv.height, rv.x, rv.y, rv.x + rv.width, rv.y + rv.height,
-                              GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            glBlitFramebuffer(rv.x, rv.y, rv.x + rv.width, rv.y + rv.height, rv.x, rv.y, rv.x + rv.width,
+                              rv.y + rv.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         }
     }
     restore_state();

@@ -307,7 +307,17 @@ unsigned compile(GLenum kind, const std::string& source, std::string& error) {
 
 } // namespace
 
-const char* shader_target_header() { return "#version 330 core\n"; }
+const char* shader_target_header() {
+    // OpenGL ES 3.0 (WebGL 2) has no default precision for floats and shadow samplers in the
+    // fragment stage; high precision keeps world positions and depths as the desktop has them.
+    static const char* const desktop = "#version 330 core\n";
+    static const char* const es = "#version 300 es\n"
+                                  "precision highp float;\n"
+                                  "precision highp int;\n"
+                                  "precision highp sampler2D;\n"
+                                  "precision highp sampler2DShadow;\n";
+    return epoxy_is_desktop_gl() ? desktop : es;
+}
 
 std::string mesh_vertex_source(const MeshVariant& v) { return shader_target_header() + defines(v) + kMeshVertex; }
 std::string mesh_fragment_source(const MeshVariant& v) { return shader_target_header() + defines(v) + kMeshFragment; }

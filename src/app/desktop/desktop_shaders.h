@@ -18,7 +18,8 @@ struct MeshVariant {
 // The size of the light block (std140: four vec4 arrays of kLightSlots), the dark light at 0.
 inline constexpr int kLightSlots = 128;
 
-// The target header: "#version 330 core" here; a GLES 3.0 / WebGL 2 build passes its own.
+// The target header of the current context: "#version 330 core" for desktop OpenGL, "#version
+// 300 es" with the precisions the fragment stage needs for OpenGL ES 3.0 and WebGL 2.
 const char* shader_target_header();
 
 // Sources of each program (vertex, fragment).
