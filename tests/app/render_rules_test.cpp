@@ -148,5 +148,25 @@ TEST(RenderRules, AnEyesProjectionMapsItsFourAnglesToTheClipEdges) {
     EXPECT_NEAR(shape.far_plane, 1000.0f, 1.0f);
 }
 
+// A pointing ray's bar runs from its start to its end, as thick as asked, whichever way it
+// points (straight up and down included); a line of no length draws nothing.
+TEST(RenderRules, ARaysBarSpansItsLineAtItsWidth) {
+    struct Case {
+        glm::vec3 start, end;
+    };
+    for (const Case& c : {Case{{0, 1, 0}, {0, 1, 5}}, Case{{1, 1.2f, 3}, {-2, 0, 7}}, Case{{0, 0, 0}, {0, 3, 0}},
+                          Case{{2, 2, 2}, {2, -1, 2}}}) {
+        const glm::mat4 m = ray_bar(c.start, c.end, 0.02f);
+        EXPECT_NEAR(glm::distance(glm::vec3(m * glm::vec4(0, 0, -0.5f, 1)), c.start), 0.0f, 1e-5f);
+        EXPECT_NEAR(glm::distance(glm::vec3(m * glm::vec4(0, 0, 0.5f, 1)), c.end), 0.0f, 1e-5f);
+        EXPECT_NEAR(glm::length(glm::vec3(m[0])), 0.02f, 1e-6f);
+        EXPECT_NEAR(glm::length(glm::vec3(m[1])), 0.02f, 1e-6f);
+        EXPECT_NEAR(glm::dot(glm::vec3(m[0]), c.end - c.start), 0.0f, 1e-5f);
+        EXPECT_NEAR(glm::dot(glm::vec3(m[1]), c.end - c.start), 0.0f, 1e-5f);
+        EXPECT_GT(glm::determinant(glm::mat3(m)), 0.0f) << "the bar is mirrored";
+    }
+    EXPECT_EQ(ray_bar({1, 2, 3}, {1, 2, 3}, 0.02f), glm::mat4(0.0f));
+}
+
 } // namespace
 } // namespace cw

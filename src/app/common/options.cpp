@@ -6,6 +6,8 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include "core/parse_double.h"
+
 namespace cw {
 namespace {
 
@@ -13,8 +15,10 @@ namespace {
 template <class T>
 bool read_all(const std::string& text, T& value) {
     const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    return !text.empty() && ec == std::errc() && ptr == end;
+    std::from_chars_result r;
+    if constexpr (std::is_same_v<T, double>) r = parse_double(text, value);
+    else r = std::from_chars(text.data(), end, value);
+    return !text.empty() && r.ec == std::errc() && r.ptr == end;
 }
 
 // A finite number within [min, max]; the message names the range and what was given.
@@ -75,7 +79,9 @@ bool parse_local_time(const std::string& s, LocalDateTime& t) {
 
 bool parse_options(int argc, char** argv, Options& o, int& exit_code) {
     CLI::App app{"citywalk: a walk through urban mobility and city planning"};
-    app.add_flag("--headless", o.headless, "Run without a window, driven by a script");
+    auto* headless = app.add_flag("--headless", o.headless, "Run without a window, driven by a script");
+    app.add_flag("--xr", o.xr, "Play in a PC VR headset through OpenXR (the window mirrors the left eye)")
+        ->excludes(headless);
     app.add_option("--scene", o.scene, "Scene to start in (default: build index 0)");
     app.add_option("--script", o.script, "Headless script to run")->check(CLI::ExistingFile);
     auto* frames = app.add_option_function<long long>("--frames", [&](long long n) { o.frames = n; },

@@ -31,6 +31,7 @@ struct Options {
     std::string screenshot;
     bool sky_only = false;     // desktop: draw only the sky (the renderer's floor for benchmarks)
     bool render_stats = false; // desktop: print frame time, draws and submission time at the end
+    bool xr = false;           // a PC VR headset through OpenXR; the window mirrors the left eye
 };
 
 // Parses argv; on --help or an error prints and sets exit_code (0 for --help, else 2) and

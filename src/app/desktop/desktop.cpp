@@ -148,7 +148,7 @@ constexpr std::chrono::microseconds kMinFrameTime{1'000'000 / 120};
 
 class Desktop {
 public:
-    explicit Desktop(const Options& o) : options_(o) {}
+    Desktop(const Options& o, DesktopExtension* extension) : options_(o), extension_(extension) {}
     ~Desktop() { shutdown(); }
 
     int run() {
@@ -157,12 +157,15 @@ public:
         const bool counted = !options_.script.empty() || options_.frames || options_.seconds;
         scripted_ = !options_.script.empty();
         if (counted && !read_run_commands(options_, commands)) return 2;
-        if (!open_window(!counted)) return 2;
+        // A headset's frame loop waits for its own display: the window's swap must not.
+        if (!open_window(!counted && !extension_)) return 2;
+        if (extension_ && !extension_->window_opened()) return extension_->exit_code() ? extension_->exit_code() : 1;
 
         register_all(TypeRegistry::shared());
         World world(TypeRegistry::shared());
         world_ = &world;
         if (!prepare_world(world, options_)) return 2;
+        if (extension_) extension_->world_ready(world);
         textures_->set_root(world.assets().root());
         videos_->set_root(world.assets().root());
         painter_.set_textures(textures_.get());
@@ -181,8 +184,9 @@ public:
             auto last = std::chrono::steady_clock::now();
             while (!world.quit_requested() && !close_requested_) {
                 // At most 120 frames a second where vsync does not hold the swap back (a software
-                // renderer, a compositor without it): no core spins on frames nobody sees.
-                std::this_thread::sleep_until(last + kMinFrameTime);
+                // renderer, a compositor without it): no core spins on frames nobody sees. A
+                // headset's frame loop waits for its own display instead.
+                if (!extension_ || !extension_->paces_frames()) std::this_thread::sleep_until(last + kMinFrameTime);
                 const auto now = std::chrono::steady_clock::now();
                 const double dt = std::min(0.1, std::chrono::duration<double>(now - last).count());
                 last = now;
@@ -195,6 +199,10 @@ public:
                          static_cast<unsigned long long>(frames_), elapsed, frames_ / elapsed);
         if (options_.render_stats) print_render_stats();
         if (!options_.screenshot.empty() && code == 0 && !screenshot()) code = 1;
+        if (extension_) {
+            extension_->end();
+            if (extension_->exit_code() != 0) code = extension_->exit_code();
+        }
         world.set_draw_callback(nullptr);
         world_ = nullptr;
         return code;
@@ -242,6 +250,8 @@ private:
     }
 
     void shutdown() {
+        // The extension's GL objects and its session go while the context is still there.
+        if (extension_) extension_->end();
         if (imgui_) {
             ImGui_ImplOpenGL3_Shutdown();
             ImGui_ImplSDL2_Shutdown();
@@ -266,6 +276,7 @@ private:
     }
 
     void set_head(World& world) {
+        if (extension_ && !extension_->simulates_head()) return; // a headset tracks the head
         // Made once: the mouse looks many times a second.
         static const std::string keyboard = "<Keyboard>/simulatedHeadRotation", pad = "<Gamepad>/simulatedHeadRotation";
         const glm::quat q = look_.rotation();
@@ -278,6 +289,14 @@ private:
     // do (a key or button name the window does not know goes there too, which reports it).
     int run_commands(World& world, const std::vector<ScriptCommand>& commands) {
         for (const ScriptCommand& c : commands) {
+            std::string error;
+            if (extension_ && extension_->script_command(world, c, error)) {
+                if (error.empty()) continue;
+                log::flush_repeats();
+                std::fflush(stdout);
+                std::fprintf(stderr, "script error at line %d: %s\n", c.line, error.c_str());
+                return 1;
+            }
             if (is_device_command(c) && device_command(world, c)) continue;
             if (int code = run_script(world, std::vector<ScriptCommand>{c}, options_.frame_time)) return code;
             if (world.quit_requested()) return 0;
@@ -674,7 +693,10 @@ private:
         // The submission's CPU time on this thread: what the renderer and the driver's work on
         // this thread cost, not the waits for the rasteriser's threads.
         const double submit = thread_cpu_seconds();
-        renderer_->draw(world, width_, height_, *textures_, *videos_, painter_.world_ui());
+        if (extension_)
+            extension_->draw(world, DesktopDraw{*renderer_, *textures_, *videos_, painter_.world_ui(), width_, height_});
+        else
+            renderer_->draw(world, width_, height_, *textures_, *videos_, painter_.world_ui());
         submit_seconds_ = thread_cpu_seconds() - submit;
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     }
@@ -721,6 +743,7 @@ private:
         ++frames_;
         scene_changed(world);
         events(world);
+        if (extension_) extension_->frame_input(world);
         pointer(world);
         cursor(world);
         audio_.update(world);
@@ -753,6 +776,7 @@ private:
     }
 
     const Options& options_;
+    DesktopExtension* extension_ = nullptr;
     World* world_ = nullptr;
     SDL_Window* window_ = nullptr;
     SDL_GLContext gl_ = nullptr;
@@ -791,8 +815,8 @@ private:
 
 } // namespace
 
-int run_desktop(const Options& options) {
-    Desktop desktop(options);
+int run_desktop(const Options& options, DesktopExtension* extension) {
+    Desktop desktop(options, extension);
     const int code = desktop.run();
 #if defined(__SANITIZE_ADDRESS__)
     // The sanitizer build checks for leaks here, with the world gone but SDL, the GL context and

@@ -24,6 +24,7 @@
 #include "engine/geometry/mesh.h"
 #include "engine/media/video.h"
 #include "engine/render/rendering.h"
+#include "packages/xr/xr.h"
 
 namespace cw {
 namespace {
@@ -169,6 +170,7 @@ struct SceneRenderer::Impl {
         std::uint32_t payload;    // into shadow_models
     };
     std::vector<Drawn> renderers;
+    std::vector<const XRInteractorLineVisual*> rays; // the controllers' pointing rays
     std::vector<std::pair<float, Light*>> lights;
     std::vector<LightReach> reach;
     LightBlock block{};
@@ -353,6 +355,7 @@ void SceneRenderer::Impl::collect(GameObject& object) {
         if (auto* r = dynamic_cast<MeshRenderer*>(c.get())) renderers.push_back({r, nullptr});
         else if (auto* l = dynamic_cast<Light*>(c.get())) lights.push_back({0.0f, l});
         else if (auto* v = dynamic_cast<VideoPlayer*>(c.get()); v && !video) video = v;
+        else if (auto* ray = dynamic_cast<XRInteractorLineVisual*>(c.get())) rays.push_back(ray);
     }
     if (video)
         for (size_t i = first; i < renderers.size(); ++i) renderers[i].video = video;
@@ -787,6 +790,7 @@ void SceneRenderer::prepare_views(World& world, const RenderView* views, size_t 
     d.view_count = std::min(count, d.views.size());
     std::copy(views, views + d.view_count, d.views.begin());
     d.renderers.clear();
+    d.rays.clear();
     d.lights.clear();
     d.payloads.clear();
     d.upload.clear();
@@ -925,6 +929,30 @@ void SceneRenderer::prepare_views(World& world, const RenderView* views, size_t 
                 (k->blend ? d.transparent : d.opaque).push_back(item);
             }
         }
+    }
+
+    // The controllers' pointing rays, where a headset tracks the hands (like the controller
+    // models, they would only hang in front of a desktop player's view): thin bars that give
+    // their own light, in the line's colour (see-through where it is: pointing at nothing).
+    if (!d.rays.empty() && !world.service<XRInput>().hands_tracked()) d.rays.clear();
+    const size_t box_mesh = d.gpu_mesh(primitive_mesh_data(PrimitiveMesh::Box));
+    for (const XRInteractorLineVisual* ray : d.rays) {
+        if (!ray->visible()) continue;
+        const glm::mat4 model = ray_bar(ray->line_start(), ray->line_end(), ray->lineWidth);
+        if (model[3][3] == 0.0f) continue;
+        const Sphere sphere{glm::vec3(model[3]), 0.5f * glm::length(ray->line_end() - ray->line_start()) + ray->lineWidth};
+        if (!in_view(sphere)) continue;
+        const glm::vec4 c = ray->line_color();
+        Instance inst{};
+        inst.model = model;
+        inst.color = glm::vec4(0.0f, 0.0f, 0.0f, c.a);
+        inst.emission = glm::vec4(srgb_to_linear(glm::vec3(c)), 0.0f);
+        const bool blend = c.a < kOpaqueAlpha;
+        const int variant = variant_index(0, false, false, false, false, false);
+        const Impl::Item item{state_key(0, variant, box_mesh, 0, 0, true, view_mirrors), 0,
+                              glm::length(sphere.centre - d.eye), static_cast<std::uint32_t>(d.payloads.size()), false};
+        d.payloads.push_back(inst);
+        (blend ? d.transparent : d.opaque).push_back(item);
     }
 
     // Opaque draws grouped by state, their instances near to far; then the groups near to far

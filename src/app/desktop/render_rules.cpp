@@ -55,6 +55,22 @@ ViewShape view_shape(const glm::mat4& view, const glm::mat4& projection) {
     return v;
 }
 
+glm::mat4 ray_bar(const glm::vec3& start, const glm::vec3& end, float width) {
+    const glm::vec3 along = end - start;
+    const float length = glm::length(along);
+    if (length < 1e-4f) return glm::mat4(0.0f);
+    const glm::vec3 z = along / length;
+    // Any side axis will do for a square bar; up, unless the ray points (nearly) up or down.
+    const glm::vec3 up = std::abs(z.y) > 0.99f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0);
+    const glm::vec3 x = glm::normalize(glm::cross(up, z)), y = glm::cross(z, x);
+    glm::mat4 m(1.0f);
+    m[0] = glm::vec4(x * width, 0.0f);
+    m[1] = glm::vec4(y * width, 0.0f);
+    m[2] = glm::vec4(along, 0.0f);
+    m[3] = glm::vec4((start + end) * 0.5f, 1.0f);
+    return m;
+}
+
 glm::mat4 projection_from_fov(float angle_left, float angle_right, float angle_up, float angle_down,
                               float near_plane, float far_plane) {
     const float l = std::tan(angle_left), r = std::tan(angle_right), u = std::tan(angle_up),

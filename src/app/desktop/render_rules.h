@@ -50,6 +50,11 @@ struct ViewShape {
 };
 ViewShape view_shape(const glm::mat4& view, const glm::mat4& projection);
 
+// A pointing ray drawn as a thin bar: the matrix that takes the unit box (-0.5 .. 0.5 on each
+// axis) to a bar `width` thick from `start` to `end`, its long axis the box's z. A line shorter
+// than a tenth of a millimetre gives the zero matrix (nothing to draw).
+glm::mat4 ray_bar(const glm::vec3& start, const glm::vec3& end, float width);
+
 // A headset eye's projection from its four field-of-view angles in radians (left and down
 // negative, as OpenXR gives them; the sides may differ), OpenGL clip space, depth `near_plane` ..
 // `far_plane`.

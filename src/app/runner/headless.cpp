@@ -99,6 +99,10 @@ public:
         case ScriptVerb::deactivate: object(w[1]).set_active(c.verb == ScriptVerb::activate); break;
         case ScriptVerb::variable: world_.service<ConversationEngine>().set_variable(w[1], variable_value(w[2])); break;
         case ScriptVerb::print: print(w); break;
+        case ScriptVerb::xr_button:
+        case ScriptVerb::xr_axis:
+        case ScriptVerb::xr_stick:
+        case ScriptVerb::xr_head: throw ScriptFailure{"'" + w[0] + "' plays headset input: only a --xr run takes it"};
         }
         return false;
     }

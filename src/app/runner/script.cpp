@@ -4,6 +4,8 @@
 #include <cmath>
 #include <sstream>
 
+#include "core/parse_double.h"
+
 namespace cw {
 namespace {
 
@@ -14,7 +16,7 @@ enum class NumberRead { none, finite, out_of_range };
 NumberRead read_number(std::string_view word, double& value) {
     if (word.size() > 1 && word[0] == '+' && word[1] != '-' && word[1] != '+') word.remove_prefix(1);
     const char* end = word.data() + word.size();
-    auto [ptr, ec] = std::from_chars(word.data(), end, value, std::chars_format::general);
+    auto [ptr, ec] = parse_double(word, value);
     if (word.empty() || ptr != end) return NumberRead::none;
     if (ec == std::errc::result_out_of_range || !std::isfinite(value)) return NumberRead::out_of_range;
     return ec == std::errc() ? NumberRead::finite : NumberRead::none;
@@ -72,6 +74,25 @@ std::string check_variable(const std::vector<std::string>& w, std::array<double,
     return "";
 }
 
+std::string check_xr_button(const std::vector<std::string>& w, std::array<double, 4>& numbers) {
+    if (w[2] != "0" && w[2] != "1") return "'xr-button' takes PATH 0|1, not '" + w[2] + "'";
+    numbers[0] = w[2] == "1" ? 1 : 0;
+    return "";
+}
+
+// The head's yaw in degrees and, when given, its place in the stage.
+std::string check_xr_head(const std::vector<std::string>& w, std::array<double, 4>& numbers) {
+    if (!read_script_number(w[1], numbers[0]) || std::abs(numbers[0]) > kScriptMaxHeadYaw)
+        return "'xr-head' takes YAW_DEGREES [X Y Z], the yaw a number from -360 to 360, not '" + w[1] + "'";
+    if (w.size() == 2) return "";
+    if (w.size() != 5) return "'xr-head' takes YAW_DEGREES [X Y Z]";
+    for (int i = 0; i < 3; ++i)
+        if (!read_script_number(w[2 + i], numbers[1 + i]) || std::abs(numbers[1 + i]) > kScriptMaxHeadPosition)
+            return "'xr-head' takes YAW_DEGREES [X Y Z], each of X Y Z a number from -100 to 100 m, not '" + w[2 + i] +
+                   "'";
+    return "";
+}
+
 // One form of a command: its words ("mouse move" is "mouse" with the word "move"), what it does,
 // how many arguments follow, which of them are numbers within [-limit, limit], and the message
 // for a wrong count.
@@ -110,6 +131,10 @@ const CommandForm kCommands[] = {
     {"variable", nullptr, ScriptVerb::variable, 2, 2, "'variable' takes NAME VALUE", -1, 0, 0, "", check_variable},
     {"print", nullptr, ScriptVerb::print, 1, 2,
      "'print' takes scene, variable NAME, PATH, PATH forward|up|children or PATH TYPE.FIELD"},
+    {"xr-button", nullptr, ScriptVerb::xr_button, 2, 2, "'xr-button' takes PATH 0|1", -1, 0, 0, "", check_xr_button},
+    {"xr-axis", nullptr, ScriptVerb::xr_axis, 2, 2, "'xr-axis' takes PATH VALUE", 1, 1, 1, ""},
+    {"xr-stick", nullptr, ScriptVerb::xr_stick, 3, 3, "'xr-stick' takes PATH X Y", 1, 2, 1, ""},
+    {"xr-head", nullptr, ScriptVerb::xr_head, 1, 4, "'xr-head' takes YAW_DEGREES [X Y Z]", -1, 0, 0, "", check_xr_head},
 };
 
 // What a command whose second word selects no form of it takes.

@@ -17,12 +17,16 @@ inline constexpr double kScriptMaxWaitSeconds = 86'400;      // 24 h of game tim
 inline constexpr double kScriptMaxMouseMove = 100'000;       // pixels, each axis
 inline constexpr double kScriptMaxActionValue = 1'000;       // each component of value and rotation
 inline constexpr double kScriptMaxPosition = 1'000'000;      // metres, each axis
+inline constexpr double kScriptMaxHeadYaw = 360;             // degrees, xr-head
+inline constexpr double kScriptMaxHeadPosition = 100;        // metres in the stage, xr-head
 
 // What a command does. The parser sets it from the command table (script.cpp), which also holds
 // each command's arguments and ranges; the runner switches on it.
 enum class ScriptVerb : std::uint8_t {
     frames, wait, key_down, key_up, mouse_down, mouse_up, mouse_move, focus, text, click, press, release,
     value, rotation, place, call, activate, deactivate, variable, print,
+    // Headset input, played through the OpenXR runtime: a --xr run only.
+    xr_button, xr_axis, xr_stick, xr_head,
 };
 
 struct ScriptCommand {
@@ -30,7 +34,8 @@ struct ScriptCommand {
     ScriptVerb verb = ScriptVerb::frames;
     std::vector<std::string> words; // the command and its arguments, quotes removed
     // The numeric arguments, read and range-checked by the parser, in argument order: N of
-    // frames, S of wait, DX DY of mouse move, X Y of value, X Y Z W of rotation, X Y Z of place.
+    // frames, S of wait, DX DY of mouse move, X Y of value, X Y Z W of rotation, X Y Z of place,
+    // the value of xr-button and xr-axis, X Y of xr-stick, YAW X Y Z of xr-head.
     std::array<double, 4> numbers{};
 };
 

@@ -290,6 +290,8 @@ InputAction& InputActions::add(std::string name, ActionType type) {
 
 void InputActions::set_control(const std::string& path, glm::vec4 value) { controls_[path] = value; }
 
+glm::vec4* InputActions::control_slot(const std::string& path) { return &controls_[path]; }
+
 glm::vec4 InputActions::control(const std::string& path) const {
     auto it = controls_.find(path);
     return it == controls_.end() ? glm::vec4(0.0f) : it->second;

@@ -156,6 +156,9 @@ public:
     // keyboard itself; every other path, "<Keyboard>/" stand-ins for poses included, reads these.
     void set_control(const std::string& path, glm::vec4 value);
     glm::vec4 control(const std::string& path) const;
+    // Where the value fed for `path` lives, for a front end that feeds it every frame: looked up
+    // once, then written through the pointer (it stays valid while this set lives).
+    glm::vec4* control_slot(const std::string& path);
 
     // The input phase: computes each enabled action's value from its bindings or override and
     // raises the events of the changes, in the order of the actions file.

@@ -107,8 +107,10 @@ void XROrigin::on_enable() {
     if (!head_->is_valid()) log::warning("XROrigin on " + game_object().path() + ": no HeadRotation action, the camera is not tracked");
     if (GameObject* offset = cameraFloorOffsetObject.get()) {
         glm::vec3 p = offset->local_position();
-        p.y = cameraYOffset;
+        p.y = xr.floor_level_tracking() ? 0.0f : cameraYOffset;
         offset->set_local_position(p);
+        // A rig whose offset object is its camera has no floor of its own to stand on.
+        on_floor_ = xr.floor_level_tracking() && offset != cameraObject.get();
     } else {
         log::warning("XROrigin on " + game_object().path() + ": cameraFloorOffsetObject is not set");
     }
@@ -116,6 +118,7 @@ void XROrigin::on_enable() {
 }
 
 void XROrigin::on_update() {
+    if (on_floor_) stand_on_floor();
     GameObject* camera = cameraObject.get();
     if (!camera || !head_) return;
     glm::quat r;
@@ -123,6 +126,24 @@ void XROrigin::on_update() {
     // Without positional tracking the camera keeps the place the scene (or a height keeper) gave it.
     glm::vec3 p;
     if (head_->try_get_position(p)) camera->set_local_position(p);
+}
+
+void XROrigin::stand_on_floor() {
+    GameObject* offset = cameraFloorOffsetObject.get();
+    if (!offset) return;
+    // From a little above the root, so that a root on the floor finds that floor.
+    constexpr float kAbove = 0.5f, kDepth = 20.0f;
+    const glm::vec3 up = origin().up(), root = origin().position();
+    world().physics().raycast_all(root + up * kAbove, -up, floor_hits_, kAbove + kDepth, false);
+    const GameObject& rig = origin();
+    for (const RaycastHit& h : floor_hits_) {
+        const GameObject& o = h.collider->game_object();
+        if (&o == &rig || o.is_descendant_of(rig)) continue; // the rig's own capsule
+        glm::vec3 p = offset->local_position();
+        const float y = -glm::dot(root - h.point, up);
+        if (p.y != y) p.y = y, offset->set_local_position(p); // a move marks the subtree's poses
+        return;
+    }
 }
 
 float XROrigin::camera_in_origin_space_height() const {
@@ -195,6 +216,7 @@ void XRController::on_start() {
         }
     }
     if (!modelParent && model) modelParent = model;
+    if (world().service<XRInput>().hands_tracked()) hideControllerModel = false;
     set_hide_controller_model(hideControllerModel);
 }
 

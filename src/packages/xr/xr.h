@@ -108,14 +108,32 @@ public:
     XRInputDevice& left_hand() { return left_; }
     XRInputDevice& right_hand() { return right_; }
 
+    // Whether the head is tracked in a space whose origin lies on the floor (a headset's stage):
+    // its tracked height is then the eye height, and rigs add no camera offset of their own. A
+    // front end sets it before the scenes' rigs are enabled; off (the simulated headset and
+    // device-relative tracking) rigs lift their camera by cameraYOffset.
+    void set_floor_level_tracking(bool on) { floor_level_ = on; }
+    bool floor_level_tracking() const { return floor_level_; }
+    // Whether a runtime tracks the hands (a headset's controllers): the controllers then show
+    // their models where the scene hides them for want of real hands. Set before the scenes load.
+    void set_hands_tracked(bool on) { hands_tracked_ = on; }
+    bool hands_tracked() const { return hands_tracked_; }
+
 private:
     World& world_;
     XRInputDevice head_, left_, right_;
+    bool floor_level_ = false, hands_tracked_ = false;
 };
 
 // The rig root, which locomotion moves. On enable it sets the camera offset object's local height
 // to cameraYOffset; every frame it turns the camera with the head device (and places it at the
 // head's tracked position when the headset reports one).
+// While the head is tracked at floor level the headset's height is the eye height over the floor:
+// the offset object then stands on the floor under the rig instead of at cameraYOffset, 0 below
+// a root on the floor, lower under one that its walking holds at eye height (StickMovement's
+// 1.3 m). The floor is the first collider of the scene a ray down from the root meets, found
+// every frame, so stairs, lifts and the mall's floors carry the eye along; without one the
+// offset stays where it is.
 class XROrigin : public Component {
 public:
     ObjectRef cameraFloorOffsetObject;
@@ -143,13 +161,17 @@ protected:
 
 private:
     void rotate_about(const glm::quat& turn, const glm::vec3& pivot);
+    void stand_on_floor();
     XRInputDevice* head_ = nullptr;
+    bool on_floor_ = false;              // the head is tracked at floor level
+    std::vector<RaycastHit> floor_hits_; // reused by the floor probe
 };
 
 // A tracked controller: its object follows its hand device's pose in the rig's local space (the
 // pose is the object's local pose, so the object sits under the camera offset). On the first frame
 // it puts a copy of modelPrefab under its model parent (a child made for it when none is set)
-// unless `model` is already set; hideControllerModel keeps the model parent deactivated.
+// unless `model` is already set; hideControllerModel keeps the model parent deactivated (it is
+// cleared then where the hands are tracked: the model is where the player's hand is).
 class XRController : public Component {
 public:
     InputDeviceCharacteristics controllerCharacteristics = Right | Controller;
