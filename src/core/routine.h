@@ -10,10 +10,11 @@
 // resume after the frame's every-frame steps; a wait for the end of the frame resumes after drawing.
 #pragma once
 
-#include <coroutine>
 #include <cstdint>
 #include <functional>
 #include <utility>
+
+#include "core/coroutine_compat.h"
 
 namespace cw {
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <system_error>
 
 #include <nlohmann/json.hpp>
 
@@ -155,11 +156,18 @@ std::shared_ptr<AsyncLoad> SceneManager::load_async(std::string_view name) {
     op->file_ = file_for(name);
     AsyncLoad* raw = op.get();
     std::filesystem::path assets = world_.assets().root(); // a copy for the worker
-    op->worker_ = std::thread([raw, assets] {
+    auto parse = [raw, assets] {
         auto desc = std::make_unique<SceneDesc>(parse_scene_file(raw->file_, &raw->stage_, assets));
         raw->result_ = std::move(desc);
         raw->finished_.store(true, std::memory_order_release);
-    });
+    };
+    try {
+        op->worker_ = std::thread(parse);
+    } catch (const std::system_error&) {
+        // No threads here (a web build without them): the file is read now, in the foreground;
+        // the load still shows its stages over the next frames.
+        parse();
+    }
     async_.push_back(op);
     return op;
 }
@@ -221,7 +229,7 @@ void SceneManager::end_of_frame() {
         return;
     }
     if (!ready) return;
-    ready->worker_.join();
+    if (ready->worker_.joinable()) ready->worker_.join();
     std::erase(async_, ready);
     const SceneDesc& desc = *ready->result_;
     if (desc.readable) activate(ready->scene_, desc);

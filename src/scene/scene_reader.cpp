@@ -1,6 +1,5 @@
 #include "scene/scene_reader.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/json_load.h"
+#include "core/parse_double.h"
 
 namespace cw::detail {
 namespace {
@@ -260,7 +260,7 @@ private:
                                                             : -static_cast<std::int64_t>(v));
         }
         double d = 0;
-        const auto [end, error] = std::from_chars(start, p_, d);
+        const auto [end, error] = parse_double(std::string_view(start, static_cast<std::size_t>(p_ - start)), d);
         // Out of range (an overflow that parser reports, or an underflow it reads): left to it.
         if (error != std::errc() || end != p_ || !std::isfinite(d)) return false;
         return h_.number_float(d, no_text_);

@@ -1,6 +1,5 @@
 #include "packages/conversation/conversation.h"
 
-#include <charconv>
 #include <climits>
 #include <fstream>
 #include <sstream>
@@ -13,6 +12,7 @@
 #include "core/json_load.h"
 #include "core/json_path.h"
 #include "core/log.h"
+#include "core/parse_double.h"
 #include "core/routine.h"
 #include "core/world.h"
 #include "scene/assets.h"
@@ -26,9 +26,8 @@ float dialogue_value_as_float(const DialogueValue& value) {
     if (const bool* b = std::get_if<bool>(&value)) return *b ? 1.0f : 0.0f;
     const std::string& s = std::get<std::string>(value);
     double d = 0;
-    const char* end = s.data() + s.size();
-    auto [ptr, ec] = std::from_chars(s.data(), end, d);
-    if (ec != std::errc() || ptr != end) return 0.0f;
+    auto [ptr, ec] = parse_double(s, d);
+    if (ec != std::errc() || ptr != s.data() + s.size()) return 0.0f;
     return static_cast<float>(d);
 }
 
