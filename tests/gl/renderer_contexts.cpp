@@ -43,10 +43,11 @@ public:
         window_ = SDL_CreateWindow("citywalk-gl-tests", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         if (window_) gl_ = SDL_GL_CreateContext(window_);
     }
+    // SDL (and with it the GL driver) stays loaded until the process ends: unloading the driver
+    // between tests would leave its own caches unreachable, which the sanitizer build reports.
     ~GlWindow() {
         if (gl_) SDL_GL_DeleteContext(gl_);
         if (window_) SDL_DestroyWindow(window_);
-        SDL_Quit();
     }
     bool ok() const { return gl_ != nullptr; }
     std::string error() const { return SDL_GetError(); }
