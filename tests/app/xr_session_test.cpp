@@ -266,6 +266,24 @@ TEST_F(XrSession, TheHeadAndTheRightStickTurnTheViewAndTheStickWalksAlongIt) {
     EXPECT_GT(row_difference(before, after, 0, 0, kEye), 20.0);
 }
 
+// The mall's three floors carry the tracked eye: a seated player's eye stands the headset's
+// 1.2 m over the upper floor (y 0), the lower hall's (-8.7) and the lowest hall's (-9.7), where
+// the desktop's fixed heights would put a 1.6 m eye.
+TEST_F(XrSession, TheMallsFloorsCarryASeatedPlayersEye) {
+    ScratchFolder folder("xr-mall", OnFailure::keep);
+    const XrRun r = play_xr(folder, "MallScene",
+                            "frames 5\nprint " + std::string(kCamera) +
+                                "\nplace \"/XR Origin\" 0 1.3 10\nframes 5\nprint " + std::string(kCamera) +
+                                "\nplace \"/XR Origin\" 34 1.3 10\nframes 5\nprint " + std::string(kCamera) + "\n",
+                            "CITYWALK_TEST_XR_SEATED=1");
+    ASSERT_EQ(r.run.exit_code, 0) << r.run.output;
+    const std::vector<glm::vec3> eye = printed_vectors(r.run.output, kCameraPath, "position=(");
+    ASSERT_EQ(eye.size(), 3u) << r.run.output;
+    EXPECT_NEAR(eye[0].y, 1.2f, 0.05f) << "upper floor";
+    EXPECT_NEAR(eye[1].y, -8.7f + 1.2f, 0.05f) << "lower hall";
+    EXPECT_NEAR(eye[2].y, -9.7f + 1.2f, 0.05f) << "lowest hall";
+}
+
 TEST_F(XrSession, ASeatedPlayerWalksWithTheLeftStickAndTakesTheCountingRigWithA) {
     ScratchFolder folder("xr-controls", OnFailure::keep);
     // The start position puts the rig on the sidewalk after a second; then the stick walks it,
