@@ -78,3 +78,86 @@ set(CITYWALK_WEB_NODE_LINK_OPTIONS -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_
 if(CITYWALK_WEB_THREADS)
   list(APPEND CITYWALK_WEB_NODE_LINK_OPTIONS -sPTHREAD_POOL_SIZE=2 -Wno-pthreads-mem-growth)
 endif()
+
+# The page (src/app/web/index.html): the desktop window's front end on a WebGL 2 canvas. The
+# frames run on the browser's requestAnimationFrame after main() returns, so the runtime stays
+# up; the page reaches the game through Module (its file system for the time log, the exports
+# of src/app/desktop/desktop.cpp). The data comes as one package (citywalk.data, made below).
+set(CITYWALK_WEB_PAGE_LINK_OPTIONS
+    -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 -sFORCE_FILESYSTEM=1 -lidbfs.js
+    -sENVIRONMENT=web,worker --closure 0
+    "-sEXPORTED_RUNTIME_METHODS=FS,ccall,UTF8ToString,addRunDependency,removeRunDependency"
+    # What SDL2's emscripten code calls in emscripten's JavaScript (its port asks for the same);
+    # from a file, as the names start with '$'.
+    -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/sdl2-js-functions.json)
+file(WRITE ${CMAKE_BINARY_DIR}/sdl2-js-functions.json "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
+if(CITYWALK_WEB_THREADS)
+  list(APPEND CITYWALK_WEB_PAGE_LINK_OPTIONS -sPTHREAD_POOL_SIZE=2 -Wno-pthreads-mem-growth)
+  set(CITYWALK_WEB_PAGE_NAME citywalk)
+else()
+  set(CITYWALK_WEB_PAGE_NAME citywalk-nothreads)
+endif()
+
+# The page's targets, called from src/CMakeLists.txt once the modules exist: the desktop window's
+# sources as a module for the web, the game (citywalk.js or citywalk-nothreads.js with its .wasm),
+# the data package and the page's files, all in the build folder.
+function(citywalk_web_page)
+  set(src ${PROJECT_SOURCE_DIR}/src)
+  citywalk_module(citywalk_desktop app/desktop DEPS citywalk_runner
+                  PRIVATE PkgConfig::SDL2_MIXER PkgConfig::SDL2 PkgConfig::IMGUI)
+  # clang's warning for typeid(*component) in the inspector (the side effect is the point).
+  target_compile_options(citywalk_desktop PRIVATE -Wno-potentially-evaluated-expression)
+
+  # The WebXR part (its own files in src/app/web): linked when it is there.
+  set(sources ${src}/app/web/web_main.cpp)
+  if(EXISTS ${src}/app/web/web_xr.cpp)
+    list(APPEND sources ${src}/app/web/web_xr.cpp)
+  endif()
+  add_executable(citywalk ${sources})
+  target_link_libraries(citywalk PRIVATE citywalk_desktop)
+  target_link_options(citywalk PRIVATE ${CITYWALK_WEB_PAGE_LINK_OPTIONS})
+  if(EXISTS ${src}/app/web/webxr.js)
+    target_link_options(citywalk PRIVATE --js-library ${src}/app/web/webxr.js)
+    set_property(TARGET citywalk APPEND PROPERTY LINK_DEPENDS ${src}/app/web/webxr.js)
+  endif()
+  set_target_properties(citywalk PROPERTIES SUFFIX ".js" OUTPUT_NAME ${CITYWALK_WEB_PAGE_NAME}
+                        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+  # The data package: the scenes, the assets, the settings and the UI's fonts, at the paths the
+  # game looks for them (the working directory is /; the fonts where Debian puts them).
+  set(fonts /usr/share/fonts/truetype/dejavu)
+  set(data_args)
+  set(data_deps)
+  foreach(folder scenes assets)
+    file(GLOB_RECURSE files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*)
+    list(APPEND data_deps ${files})
+    list(APPEND data_args ${PROJECT_SOURCE_DIR}/${folder}@/${folder})
+  endforeach()
+  list(APPEND data_args ${PROJECT_SOURCE_DIR}/settings.json@/settings.json)
+  list(APPEND data_deps ${PROJECT_SOURCE_DIR}/settings.json)
+  foreach(face DejaVuSans DejaVuSans-Bold DejaVuSans-Oblique DejaVuSans-BoldOblique)
+    if(NOT EXISTS ${fonts}/${face}.ttf)
+      message(FATAL_ERROR "${fonts}/${face}.ttf is missing: install fonts-dejavu-core")
+    endif()
+    list(APPEND data_args ${fonts}/${face}.ttf@${fonts}/${face}.ttf)
+    list(APPEND data_deps ${fonts}/${face}.ttf)
+  endforeach()
+  add_custom_command(
+    OUTPUT ${CMAKE_BINARY_DIR}/citywalk.data ${CMAKE_BINARY_DIR}/citywalk-data.js
+    COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs
+            ${EMSCRIPTEN_ROOT_PATH}/tools/file_packager ${CMAKE_BINARY_DIR}/citywalk.data
+            --preload ${data_args} --js-output=${CMAKE_BINARY_DIR}/citywalk-data.js
+    DEPENDS ${data_deps}
+    COMMENT "Packing the game's data into citywalk.data" VERBATIM)
+  set(page ${CMAKE_BINARY_DIR}/index.html)
+  add_custom_command(OUTPUT ${page} COMMAND ${CMAKE_COMMAND} -E copy ${src}/app/web/index.html ${page}
+                     DEPENDS ${src}/app/web/index.html VERBATIM)
+  set(page_files ${page})
+  if(EXISTS ${src}/app/web/webxr_page.js)
+    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/webxr_page.js
+                       COMMAND ${CMAKE_COMMAND} -E copy ${src}/app/web/webxr_page.js ${CMAKE_BINARY_DIR}/webxr_page.js
+                       DEPENDS ${src}/app/web/webxr_page.js VERBATIM)
+    list(APPEND page_files ${CMAKE_BINARY_DIR}/webxr_page.js)
+  endif()
+  add_custom_target(citywalk-page ALL DEPENDS ${CMAKE_BINARY_DIR}/citywalk.data ${page_files})
+endfunction()

@@ -1,7 +1,7 @@
 #include "app/desktop/desktop.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
+#include "app/desktop/gl.h"
 #include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
@@ -40,6 +40,9 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
+#endif
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
 #endif
 
 namespace cw {
@@ -149,7 +152,10 @@ constexpr std::chrono::microseconds kMinFrameTime{1'000'000 / 120};
 class Desktop {
 public:
     Desktop(const Options& o, DesktopExtension* extension) : options_(o), extension_(extension) {}
-    ~Desktop() { shutdown(); }
+    ~Desktop() {
+        world_owner_.reset(); // the world goes first, as at the end of run()
+        shutdown();
+    }
 
     int run() {
         // Scripted and counted runs step at the fixed frame time, like headless runs.
@@ -162,7 +168,9 @@ public:
         if (extension_ && !extension_->window_opened()) return extension_->exit_code() ? extension_->exit_code() : 1;
 
         register_all(TypeRegistry::shared());
-        World world(TypeRegistry::shared());
+        // Held by the window: in the browser the frames run after run() has returned.
+        world_owner_ = std::make_unique<World>(TypeRegistry::shared());
+        World& world = *world_owner_;
         world_ = &world;
         if (!prepare_world(world, options_)) return 2;
         if (extension_) extension_->world_ready(world);
@@ -181,6 +189,12 @@ public:
         if (counted) {
             code = run_commands(world, commands);
         } else {
+#ifdef __EMSCRIPTEN__
+            // The browser's requestAnimationFrame calls step_real_time() from here on; run()
+            // returns with the game running (see start_web_loop).
+            start_web_loop();
+            return 0;
+#endif
             auto last = std::chrono::steady_clock::now();
             while (!world.quit_requested() && !close_requested_) {
                 // At most 120 frames a second where vsync does not hold the swap back (a software
@@ -205,8 +219,46 @@ public:
         }
         world.set_draw_callback(nullptr);
         world_ = nullptr;
+        world_owner_.reset();
         return code;
     }
+
+#ifdef __EMSCRIPTEN__
+    // One real-time frame as the desktop's loop runs it, without the frame-rate limit (the
+    // browser's requestAnimationFrame paces the frames). When the game quits, the loop stops
+    // and the page hears of it (Module.onGameQuit).
+    void step_real_time() {
+        World& world = *world_;
+        if (world.quit_requested() || close_requested_) {
+            emscripten_cancel_main_loop();
+            EM_ASM(if (Module.onGameQuit) Module.onGameQuit(););
+            return;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        const double dt = std::min(0.1, std::chrono::duration<double>(now - web_last_).count());
+        web_last_ = now;
+        world.step(dt > 0 ? dt : 1e-4);
+    }
+
+    void start_web_loop() {
+        web_desktop = this;
+        web_last_ = std::chrono::steady_clock::now();
+        emscripten_set_main_loop_arg([](void* d) { static_cast<Desktop*>(d)->step_real_time(); }, this, 0, false);
+    }
+
+public:
+    static inline Desktop* web_desktop = nullptr; // the running game, for the page's exports
+    World* world() const { return world_; }
+    // The window pixel (origin top left) of a screen-space UI object's centre.
+    glm::vec2 ui_point(const GameObject& o) const {
+        const glm::vec3 p = o.position();
+        return painter_.canvas_to_window({p.x, p.y}, width_, height_);
+    }
+    void step_once() { step_real_time(); }
+
+private:
+    std::chrono::steady_clock::time_point web_last_;
+#endif
 
 private:
     bool open_window(bool vsync) {
@@ -215,13 +267,25 @@ private:
             return false;
         }
         sdl_ = true;
+#ifdef __EMSCRIPTEN__
+        // WebGL 2: OpenGL ES 3.0. The canvas keeps the page's size (no SDL resizing there).
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        // The renderer's multisampled picture is RGBA8; WebGL blits it only into a canvas of the
+        // same format, which one with alpha is.
+        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+        const Uint32 window_flags = SDL_WINDOW_OPENGL;
+#else
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        const Uint32 window_flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE;
+#endif
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         window_ = SDL_CreateWindow("citywalk", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDefaultViewWidth,
-                                   kDefaultViewHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
+                                   kDefaultViewHeight, window_flags);
         if (!window_) {
             std::fprintf(stderr, "citywalk: cannot open a window (%s)\n", SDL_GetError());
             return false;
@@ -242,7 +306,11 @@ private:
         ImGui::StyleColorsDark();
         if (!painter_.load_fonts()) return false;
         ImGui_ImplSDL2_InitForOpenGL(window_, gl_);
+#ifdef __EMSCRIPTEN__
+        ImGui_ImplOpenGL3_Init("#version 300 es");
+#else
         ImGui_ImplOpenGL3_Init("#version 330 core");
+#endif
         if (!renderer_->init()) return false;
         renderer_->set_sky_only(options_.sky_only);
         SDL_StartTextInput();
@@ -759,7 +827,9 @@ private:
         img.height = height_;
         std::vector<std::uint8_t> rgba(static_cast<size_t>(width_) * height_ * 4);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
+#ifndef __EMSCRIPTEN__ // WebGL reads the default framebuffer's back buffer without being told
         glReadBuffer(GL_BACK);
+#endif
         glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
         img.pixels.resize(static_cast<size_t>(width_) * height_ * 3);
         for (int y = 0; y < height_; ++y) // GL rows run bottom to top
@@ -782,6 +852,7 @@ private:
     SDL_GLContext gl_ = nullptr;
     bool sdl_ = false, imgui_ = false;
     int width_ = kDefaultViewWidth, height_ = kDefaultViewHeight;
+    std::unique_ptr<World> world_owner_;
     std::unique_ptr<SceneRenderer> renderer_ = std::make_unique<SceneRenderer>();
     std::unique_ptr<TextureCache> textures_ = std::make_unique<TextureCache>();
     std::unique_ptr<VideoScreens> videos_ = std::make_unique<VideoScreens>();
@@ -816,6 +887,14 @@ private:
 } // namespace
 
 int run_desktop(const Options& options, DesktopExtension* extension) {
+#ifdef __EMSCRIPTEN__
+    // The page's frames run after this returns: the window lives as long as the page, unless
+    // the start failed.
+    auto* web = new Desktop(options, extension);
+    const int started = web->run();
+    if (Desktop::web_desktop != web) delete web;
+    return started;
+#endif
     Desktop desktop(options, extension);
     const int code = desktop.run();
 #if defined(__SANITIZE_ADDRESS__)
@@ -828,5 +907,44 @@ int run_desktop(const Options& options, DesktopExtension* extension) {
 #endif
     return code;
 }
+
+#ifdef __EMSCRIPTEN__
+// The page's hooks (docs/web.md): one frame for a WebXR session's own frame loop, and what the
+// browser tests read. The returned texts live until the next call.
+namespace {
+std::string web_text;
+}
+
+extern "C" {
+EMSCRIPTEN_KEEPALIVE void cw_web_step() {
+    if (Desktop::web_desktop) Desktop::web_desktop->step_once();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* cw_web_scene() {
+    World* w = Desktop::web_desktop ? Desktop::web_desktop->world() : nullptr;
+    web_text = w ? w->scenes().active_scene() : std::string();
+    return web_text.c_str();
+}
+
+// As the headless runner's `print PATH`.
+EMSCRIPTEN_KEEPALIVE const char* cw_web_describe(const char* path) {
+    World* w = Desktop::web_desktop ? Desktop::web_desktop->world() : nullptr;
+    web_text = w ? describe_object(*w, path) : std::string(path) + " missing";
+    return web_text.c_str();
+}
+
+// "X Y": the canvas pixel of a screen-space UI object's centre; empty when there is no such object.
+EMSCRIPTEN_KEEPALIVE const char* cw_web_ui_point(const char* path) {
+    World* w = Desktop::web_desktop ? Desktop::web_desktop->world() : nullptr;
+    GameObject* o = w ? w->find_path(path) : nullptr;
+    web_text.clear();
+    if (o) {
+        const glm::vec2 p = Desktop::web_desktop->ui_point(*o);
+        web_text = std::to_string(p.x) + " " + std::to_string(p.y);
+    }
+    return web_text.c_str();
+}
+}
+#endif
 
 } // namespace cw

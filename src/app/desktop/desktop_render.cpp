@@ -5,7 +5,7 @@
 #include "app/desktop/desktop_video.h"
 #include "app/desktop/render_rules.h"
 
-#include <epoxy/gl.h>
+#include "app/desktop/gl.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #include "app/desktop/desktop_shaders.h"
 
-#include <epoxy/gl.h>
+#include "app/desktop/gl.h"
 
 #include "core/log.h"
 
@@ -316,7 +316,7 @@ const char* shader_target_header() {
                                   "precision highp int;\n"
                                   "precision highp sampler2D;\n"
                                   "precision highp sampler2DShadow;\n";
-    return epoxy_is_desktop_gl() ? desktop : es;
+    return gl_is_desktop() ? desktop : es;
 }
 
 std::string mesh_vertex_source(const MeshVariant& v) { return shader_target_header() + defines(v) + kMeshVertex; }

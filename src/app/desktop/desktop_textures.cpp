@@ -1,6 +1,6 @@
 #include "app/desktop/desktop_textures.h"
 
-#include <epoxy/gl.h>
+#include "app/desktop/gl.h"
 
 #include <algorithm>
 #include <cstring>
@@ -64,7 +64,7 @@ const TextureCache::Entry& TextureCache::upload(std::unordered_map<std::string, 
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     // Anisotropic filtering where the GPU does it in hardware: a software rasteriser (llvmpipe)
     // takes up to eight times the samples per pixel, which costs more than the whole scene else.
-    if (srgb && anisotropy_is_cheap() && epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic")) {
+    if (srgb && anisotropy_is_cheap() && gl_has_extension("GL_EXT_texture_filter_anisotropic")) {
         GLfloat most = 1.0f;
         glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &most);
         glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, std::min(most, 8.0f));

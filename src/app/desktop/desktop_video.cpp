@@ -1,6 +1,6 @@
 #include "app/desktop/desktop_video.h"
 
-#include <epoxy/gl.h>
+#include "app/desktop/gl.h"
 
 #include <algorithm>
 #include <system_error>
