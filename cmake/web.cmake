@@ -108,18 +108,12 @@ function(citywalk_web_page)
   # clang's warning for typeid(*component) in the inspector (the side effect is the point).
   target_compile_options(citywalk_desktop PRIVATE -Wno-potentially-evaluated-expression)
 
-  # The WebXR part (its own files in src/app/web): linked when it is there.
-  set(sources ${src}/app/web/web_main.cpp)
-  if(EXISTS ${src}/app/web/web_xr.cpp)
-    list(APPEND sources ${src}/app/web/web_xr.cpp)
-  endif()
-  add_executable(citywalk ${sources})
+  # The page's game with its WebXR part (web_xr.cpp, webxr.js, webxr_page.js).
+  add_executable(citywalk ${src}/app/web/web_main.cpp ${src}/app/web/web_xr.cpp)
   target_link_libraries(citywalk PRIVATE citywalk_desktop)
   target_link_options(citywalk PRIVATE ${CITYWALK_WEB_PAGE_LINK_OPTIONS})
-  if(EXISTS ${src}/app/web/webxr.js)
-    target_link_options(citywalk PRIVATE --js-library ${src}/app/web/webxr.js)
-    set_property(TARGET citywalk APPEND PROPERTY LINK_DEPENDS ${src}/app/web/webxr.js)
-  endif()
+  target_link_options(citywalk PRIVATE --js-library ${src}/app/web/webxr.js)
+  set_property(TARGET citywalk APPEND PROPERTY LINK_DEPENDS ${src}/app/web/webxr.js)
   set_target_properties(citywalk PROPERTIES SUFFIX ".js" OUTPUT_NAME ${CITYWALK_WEB_PAGE_NAME}
                         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
@@ -152,12 +146,9 @@ function(citywalk_web_page)
   set(page ${CMAKE_BINARY_DIR}/index.html)
   add_custom_command(OUTPUT ${page} COMMAND ${CMAKE_COMMAND} -E copy ${src}/app/web/index.html ${page}
                      DEPENDS ${src}/app/web/index.html VERBATIM)
-  set(page_files ${page})
-  if(EXISTS ${src}/app/web/webxr_page.js)
-    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/webxr_page.js
-                       COMMAND ${CMAKE_COMMAND} -E copy ${src}/app/web/webxr_page.js ${CMAKE_BINARY_DIR}/webxr_page.js
-                       DEPENDS ${src}/app/web/webxr_page.js VERBATIM)
-    list(APPEND page_files ${CMAKE_BINARY_DIR}/webxr_page.js)
-  endif()
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/webxr_page.js
+                     COMMAND ${CMAKE_COMMAND} -E copy ${src}/app/web/webxr_page.js ${CMAKE_BINARY_DIR}/webxr_page.js
+                     DEPENDS ${src}/app/web/webxr_page.js VERBATIM)
+  set(page_files ${page} ${CMAKE_BINARY_DIR}/webxr_page.js)
   add_custom_target(citywalk-page ALL DEPENDS ${CMAKE_BINARY_DIR}/citywalk.data ${page_files})
 endfunction()

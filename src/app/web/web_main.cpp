@@ -5,12 +5,8 @@
 
 #include "app/common/options.h"
 #include "app/desktop/desktop.h"
-#include "core/log.h"
-
-#if __has_include("app/web/web_xr.h")
 #include "app/web/web_xr.h"
-#define CITYWALK_WEB_XR 1
-#endif
+#include "core/log.h"
 
 int main(int argc, char** argv) {
     // The frames use the options after main() has returned.
@@ -20,12 +16,8 @@ int main(int argc, char** argv) {
         EM_ASM({ if (Module.onGameFailed) Module.onGameFailed($0); }, exit_code ? exit_code : 2);
         return exit_code;
     }
-#ifdef CITYWALK_WEB_XR
-    cw::DesktopExtension* extension = cw::web_xr_extension();
-#else
-    cw::DesktopExtension* extension = nullptr;
-#endif
-    const int code = cw::run_desktop(options, extension);
+    // WebXR's side of the frames (src/app/web/web_xr.cpp): the flat view until a session runs.
+    const int code = cw::run_desktop(options, cw::web_xr_extension());
     cw::log::flush_repeats();
     if (code != 0)
         EM_ASM({ if (Module.onGameFailed) Module.onGameFailed($0); }, code);

@@ -3,19 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include <glm/gtc/matrix_transform.hpp>
-
 #include "app/desktop/render_rules.h"
 
 namespace cw {
 
-glm::vec3 engine_position(const XrVector3f& p) { return {p.x, p.y, -p.z}; }
+glm::vec3 engine_position(const XrVector3f& p) { return engine_position_rh(glm::vec3(p.x, p.y, p.z)); }
 
-glm::quat engine_rotation(const XrQuaternionf& q) {
-    const glm::quat r(q.w, -q.x, -q.y, q.z);
-    const float len = glm::length(r);
-    return len > 1e-6f ? r / len : glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
-}
+glm::quat engine_rotation(const XrQuaternionf& q) { return engine_rotation_rh(glm::quat(q.w, q.x, q.y, q.z)); }
 
 EnginePose engine_pose(const XrPosef& pose) {
     return {engine_position(pose.position), engine_rotation(pose.orientation)};
@@ -28,38 +22,11 @@ XrPosef openxr_pose(const EnginePose& pose) {
     return p;
 }
 
-glm::mat4 eye_view(const glm::mat4& tracking_to_world, const EnginePose& eye) {
-    const glm::mat4 eye_to_world =
-        tracking_to_world * glm::translate(glm::mat4(1.0f), eye.position) * glm::mat4_cast(eye.rotation);
-    // The engine's eye looks along +z; OpenGL's along -z.
-    return glm::scale(glm::mat4(1.0f), glm::vec3(1.0f, 1.0f, -1.0f)) * glm::inverse(eye_to_world);
-}
-
 glm::mat4 eye_projection(const XrFovf& fov, float near_plane, float far_plane) {
-    // The eye space above is OpenXR's own view space again (x right, y up, -z forward), so the
+    // eye_view's eye space is OpenXR's own view space again (x right, y up, -z forward), so the
     // runtime's angles apply as they are.
     return projection_from_fov(fov.angleLeft, fov.angleRight, fov.angleUp, fov.angleDown, near_plane,
                                far_plane);
-}
-
-float SnapTurn::update(float x) {
-    if (!armed_) {
-        if (std::abs(x) < kSnapRearm) armed_ = true;
-        return 0.0f;
-    }
-    if (std::abs(x) <= kSnapPush) return 0.0f;
-    armed_ = false;
-    return x > 0 ? kSnapTurnDegrees : -kSnapTurnDegrees;
-}
-
-void TrackingTurn::turn(float degrees, const glm::vec3& pivot) {
-    const glm::quat step = glm::angleAxis(glm::radians(degrees), glm::vec3(0.0f, 1.0f, 0.0f));
-    rotation_ = glm::normalize(step * rotation_);
-    offset_ = step * (offset_ - pivot) + pivot;
-}
-
-EnginePose TrackingTurn::apply(const EnginePose& pose) const {
-    return {apply(pose.position), glm::normalize(rotation_ * pose.rotation)};
 }
 
 XrPosef head_pose(double yaw_degrees, const XrVector3f& position) {
