@@ -253,6 +253,16 @@ TEST_F(XrWorld, ControllerPutsItsModelUnderAModelParentThatHidingDeactivates) {
     c->set_hide_controller_model(false);
     EXPECT_TRUE(c->model->active_in_hierarchy());
     EXPECT_FALSE(prefab->active_self()) << "the template stays as it was";
+
+    // Hands tracked from a later frame on (a browser's VR session starting) show the model the
+    // scene hides; when the tracking ends the scene's choice is back.
+    c->set_hide_controller_model(true);
+    xr().set_hands_tracked(true);
+    frames(1);
+    EXPECT_TRUE(c->model->active_in_hierarchy());
+    xr().set_hands_tracked(false);
+    frames(1);
+    EXPECT_FALSE(c->model->active_in_hierarchy());
 }
 
 TEST(XrScene, ControllerCharacteristicsReadAListOfFlagNames) {

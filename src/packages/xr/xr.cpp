@@ -216,7 +216,10 @@ void XRController::on_start() {
         }
     }
     if (!modelParent && model) modelParent = model;
-    if (world().service<XRInput>().hands_tracked()) hideControllerModel = false;
+    xr_ = &world().service<XRInput>();
+    authored_hide_ = hideControllerModel;
+    hands_tracked_ = xr_->hands_tracked();
+    if (hands_tracked_) hideControllerModel = false;
     set_hide_controller_model(hideControllerModel);
 }
 
@@ -226,6 +229,10 @@ void XRController::set_hide_controller_model(bool hide) {
 }
 
 void XRController::on_update() {
+    if (xr_ && xr_->hands_tracked() != hands_tracked_) {
+        hands_tracked_ = !hands_tracked_;
+        set_hide_controller_model(hands_tracked_ ? false : authored_hide_);
+    }
     if (!enableInputTracking) return;
     if (!device_ || !device_->is_valid()) {
         find_device();

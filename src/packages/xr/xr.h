@@ -194,6 +194,10 @@ private:
     XRInputDevice* device_ = nullptr;        // the world's XRInput owns it and outlives this
     std::vector<XRInputDevice*> found_;      // reused by the search
     bool searched_ = false;
+    // Tracked hands show the model whatever the scene says; when the tracking starts or ends
+    // while the controller runs (a browser's VR session), the model follows.
+    const XRInput* xr_ = nullptr;
+    bool authored_hide_ = false, hands_tracked_ = false;
 };
 
 // A pointing ray: from its object's position along its forward axis, up to maxRaycastDistance,
