@@ -366,16 +366,11 @@ void SceneRenderer::Impl::collect(GameObject& object) {
 // whose reach touches the view, the nearest to the eye first where there are more than the block
 // holds. Returns how many.
 size_t SceneRenderer::Impl::prepare_lights(const Frustum* frusta, size_t count_of_views) {
-    const auto reaches_a_view = [&](const Sphere& s) {
-        for (size_t v = 0; v < count_of_views; ++v)
-            if (intersects(frusta[v], s)) return true;
-        return false;
-    };
     size_t n = 0;
     for (auto& [key, l] : lights) {
         if (l->intensity <= 0) continue;
         const glm::vec3 p = l->game_object().position();
-        if (l->type != LightType::Directional && (l->range <= 0 || !reaches_a_view({p, l->range}))) continue;
+        if (l->type != LightType::Directional && (l->range <= 0 || !intersects_any(frusta, count_of_views, {p, l->range}))) continue;
         lights[n++] = {l->type == LightType::Directional ? -1.0f : glm::dot(p - eye, p - eye), l};
     }
     lights.resize(n);
@@ -825,11 +820,7 @@ void SceneRenderer::prepare_views(World& world, const RenderView* views, size_t 
         view_mirrors = glm::determinant(glm::mat3(rv.view)) < 0;
     }
     d.eye = eye;
-    const auto in_view = [&](const Sphere& s) {
-        for (size_t v = 0; v < d.view_count; ++v)
-            if (intersects(frusta[v], s)) return true;
-        return false;
-    };
+    const auto in_view = [&](const Sphere& s) { return intersects_any(frusta.data(), d.view_count, s); };
     // The sky and the light it gives come from one place: the sun shines from where its disc is.
     d.sky = RenderSettings::of(world).sky();
     d.sky_ambient = 0.75f * srgb_to_linear(glm::mix(d.sky.horizon, d.sky.top, 0.4f));

@@ -92,6 +92,12 @@ bool intersects(const Frustum& frustum, const Sphere& s) {
     return true;
 }
 
+bool intersects_any(const Frustum* frusta, size_t count, const Sphere& s) {
+    for (size_t v = 0; v < count; ++v)
+        if (intersects(frusta[v], s)) return true;
+    return false;
+}
+
 std::size_t pick_level(const MeshData& mesh, float share) {
     const std::size_t n = mesh.levels.size();
     for (std::size_t i = 0; i + 1 < n; ++i)

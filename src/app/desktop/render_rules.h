@@ -62,6 +62,8 @@ glm::mat4 projection_from_fov(float angle_left, float angle_right, float angle_u
                               float near_plane, float far_plane);
 // Whether any part of the sphere may lie inside (a sphere that straddles a plane counts).
 bool intersects(const Frustum& frustum, const Sphere& s);
+// Whether the sphere reaches into any of `count` frusta (the views of one frame).
+bool intersects_any(const Frustum* frusta, size_t count, const Sphere& s);
 
 // The level of `mesh` to draw when its full mesh covers `screen_share` of the view's height: the
 // first level whose min_screen_height the share reaches (the coarsest level has 0).
